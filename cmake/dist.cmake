@@ -1,0 +1,1 @@
+# Distribution: filled in with the deliverables.

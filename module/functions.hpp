@@ -1,0 +1,13 @@
+// The seven functions of the module table, each defined in the file of its area.
+#pragma once
+#include "lua_api.hpp"
+
+namespace tovrel {
+int send(lua_State *L);                // bridge.cpp
+int msgListen(lua_State *L);           // bridge.cpp
+int setWindowLong(lua_State *L);       // utilities.cpp
+int setForegroundWindow(lua_State *L); // utilities.cpp
+int getIconForFileType(lua_State *L);  // file_icon.cpp
+int getLongPathName(lua_State *L);     // utilities.cpp
+int getSystemMetrics(lua_State *L);    // utilities.cpp
+} // namespace tovrel

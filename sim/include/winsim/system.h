@@ -1,0 +1,3 @@
+// Filled in by its area.
+#pragma once
+#include "winsim/types.h"

@@ -1,0 +1,64 @@
+-- A small test helper: groups of named cases, each run under pcall, and one closing line
+-- "N passed, N failed". Exits non-zero when any case failed.
+local M = {passed = 0, failed = 0, skipped = 0}
+local group = ""
+
+local function describe(v)
+  if type(v) == "string" then
+    if #v > 60 then return string.format("%q...(%d bytes)", v:sub(1, 60), #v) end
+    return string.format("%q", v)
+  end
+  return tostring(v)
+end
+
+function M.group(name) group = name end
+
+function M.case(name, fn, ...)
+  local full = group ~= "" and (group .. ": " .. name) or name
+  local ok, err = pcall(fn, ...)
+  if ok then
+    M.passed = M.passed + 1
+  else
+    M.failed = M.failed + 1
+    io.stderr:write("FAIL ", full, "\n  ", tostring(err), "\n")
+  end
+end
+
+function M.skip(name, reason)
+  M.skipped = M.skipped + 1
+  print("SKIP " .. (group ~= "" and (group .. ": ") or "") .. name .. " (" .. reason .. ")")
+end
+
+function M.eq(got, want, what)
+  if got ~= want then
+    error(string.format("%s: got %s, want %s", what or "value", describe(got), describe(want)), 2)
+  end
+end
+
+function M.truthy(v, what)
+  if not v then error((what or "condition") .. " does not hold", 2) end
+end
+
+-- Calls fn and expects it to raise an error whose message contains `pattern` (plain text).
+function M.raises(fn, pattern, what)
+  local ok, err = pcall(fn)
+  if ok then error((what or "call") .. " raised no error", 2) end
+  if pattern and not string.find(tostring(err), pattern, 1, true) then
+    error(string.format("%s: error %s lacks %s", what or "call", describe(tostring(err)),
+      describe(pattern)), 2)
+  end
+  return err
+end
+
+function M.platform() return host and host.platform or "plain" end
+
+function M.done()
+  local line = string.format("%d passed, %d failed", M.passed, M.failed)
+  if M.skipped > 0 then line = line .. string.format(", %d skipped", M.skipped) end
+  print(line)
+  io.stdout:flush()
+  local status = M.failed == 0 and 0 or 1
+  if host then host.exit(status) else os.exit(status) end
+end
+
+return M
