@@ -1,0 +1,23 @@
+// The copy-data payload: a text's bytes and one zero byte, with no header of its own.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace tovrel {
+
+constexpr std::uint32_t copyDataMessage = 74; // WM_COPYDATA
+
+// The bytes a copy-data message carries and their count (the platform's lpData and cbData).
+struct CopyPayload {
+  const void *data;
+  std::uint32_t size;
+};
+
+// What a text sends: its own bytes up to its first zero byte, and that zero byte.
+CopyPayload composeCopyData(const char *text);
+
+// The text a received payload carries: its bytes up to the first zero byte within size, or
+// all of them when none is zero. No bytes (size 0 or no data) give the empty text.
+std::string_view receivedText(CopyPayload payload);
+
+} // namespace tovrel

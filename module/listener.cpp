@@ -1,0 +1,53 @@
+#include "listener.hpp"
+
+#include <cstring>
+
+namespace tovrel {
+
+std::size_t msgIdRoom(const Listener &l) { return maxMsgIds - l.msgIdCount; }
+
+bool addMsgId(Listener &l, std::int32_t msg) {
+  if (l.msgIdCount >= maxMsgIds)
+    return false;
+  l.msgIds[l.msgIdCount++] = msg;
+  return true;
+}
+
+bool isListed(const Listener &l, std::int32_t msg) {
+  for (std::uint32_t i = 0; i < l.msgIdCount; ++i)
+    if (l.msgIds[i] == msg)
+      return true;
+  return false;
+}
+
+bool setHandlerName(Listener &l, const char *name) {
+  std::size_t n = std::strlen(name);
+  if (n > maxHandlerName)
+    return false;
+  std::memcpy(l.handlerName, name, n + 1);
+  return true;
+}
+
+const Subclass *findSubclass(const SubclassTable &t, std::uintptr_t window) {
+  for (std::uint32_t i = 0; i < t.count; ++i)
+    if (t.entries[i].window == window)
+      return &t.entries[i];
+  return nullptr;
+}
+
+bool addSubclass(SubclassTable &t, std::uintptr_t window, std::uintptr_t previous) {
+  if (t.count >= maxWindows)
+    return false;
+  t.entries[t.count++] = {window, previous};
+  return true;
+}
+
+void removeSubclass(SubclassTable &t, std::uintptr_t window) {
+  for (std::uint32_t i = 0; i < t.count; ++i)
+    if (t.entries[i].window == window) {
+      t.entries[i] = t.entries[--t.count];
+      return;
+    }
+}
+
+} // namespace tovrel
