@@ -1,4 +1,9 @@
+// setWindowLong, setForegroundWindow, getLongPathName and getSystemMetrics: one platform call
+// each, one value back.
+#include <windows.h>
+
 #include "functions.hpp"
+#include "lua_args.hpp"
 
 namespace tovrel {
 
@@ -12,13 +17,20 @@ int setForegroundWindow(lua_State *L) {
   return 1;
 }
 
+// Only a result that fits the buffer is a whole long form; anything else gives nil.
 int getLongPathName(lua_State *L) {
-  lua_pushnil(L);
+  const char *path = toText(L, 1);
+  char longPath[MAX_PATH];
+  DWORD length = GetLongPathNameA(path, longPath, sizeof longPath);
+  if (length >= 1 && length < sizeof longPath)
+    pushText(L, longPath);
+  else
+    lua_pushnil(L);
   return 1;
 }
 
 int getSystemMetrics(lua_State *L) {
-  lua_pushnil(L);
+  pushInt32(L, GetSystemMetrics(toInt32(L, 1)));
   return 1;
 }
 
