@@ -35,11 +35,20 @@ const Subclass *findSubclass(const SubclassTable &t, std::uintptr_t window) {
   return nullptr;
 }
 
-bool addSubclass(SubclassTable &t, std::uintptr_t window, std::uintptr_t previous) {
-  if (t.count >= maxWindows)
+bool isFull(const SubclassTable &t) { return t.count >= maxWindows; }
+
+bool addSubclass(SubclassTable &t, Subclass entry) {
+  if (isFull(t) || findSubclass(t, entry.window))
     return false;
-  t.entries[t.count++] = {window, previous};
+  t.entries[t.count++] = entry;
   return true;
+}
+
+bool isInstalledValue(const SubclassTable &t, std::uintptr_t value) {
+  for (std::uint32_t i = 0; i < t.count; ++i)
+    if (t.entries[i].installed == value)
+      return true;
+  return false;
 }
 
 void removeSubclass(SubclassTable &t, std::uintptr_t window) {

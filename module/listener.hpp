@@ -25,10 +25,12 @@ bool isListed(const Listener &l, std::int32_t msg);
 // Copies name up to its first zero byte; false (and the old name kept) when it is too long.
 bool setHandlerName(Listener &l, const char *name);
 
-// A subclassed window and the procedure that was in force before, as pointer-sized values.
+// A subclassed window, the procedure that was in force before, and the value under which the
+// platform reports the module's own procedure on it, all as pointer-sized values.
 struct Subclass {
   std::uintptr_t window;
   std::uintptr_t previous;
+  std::uintptr_t installed;
 };
 
 struct SubclassTable {
@@ -38,8 +40,12 @@ struct SubclassTable {
 
 // The entry of window, or null.
 const Subclass *findSubclass(const SubclassTable &t, std::uintptr_t window);
+// Whether another window finds no room in the table.
+bool isFull(const SubclassTable &t);
 // Adds an entry for a window not in the table; false when the table is full.
-bool addSubclass(SubclassTable &t, std::uintptr_t window, std::uintptr_t previous);
+bool addSubclass(SubclassTable &t, Subclass entry);
+// Whether value is what the platform reports for the module's procedure on some window.
+bool isInstalledValue(const SubclassTable &t, std::uintptr_t value);
 // Drops the entry of window, if any; the order of the others may change.
 void removeSubclass(SubclassTable &t, std::uintptr_t window);
 

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "functions.hpp"
 
 namespace {
@@ -14,6 +16,13 @@ const luaL_Reg moduleFunctions[] = {
 };
 
 } // namespace
+
+// The library wants no notice of threads that start or end.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH)
+    DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
 
 extern "C" int luaopen_tovrel(lua_State *L) {
   luaL_register(L, "tovrel", moduleFunctions);

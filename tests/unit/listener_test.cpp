@@ -58,11 +58,14 @@ TEST(Listener, HandlerNamesUpTo255Bytes) {
 TEST(SubclassTable, KeepsEachWindowsOwnPreviousProcedure) {
   SubclassTable t{};
   EXPECT_EQ(findSubclass(t, 1), nullptr);
-  ASSERT_TRUE(addSubclass(t, 1, 100));
-  ASSERT_TRUE(addSubclass(t, 2, 200));
-  ASSERT_TRUE(addSubclass(t, 3, 300));
+  ASSERT_TRUE(addSubclass(t, {1, 100, 7}));
+  ASSERT_TRUE(addSubclass(t, {2, 200, 7}));
+  ASSERT_TRUE(addSubclass(t, {3, 300, 8}));
+  EXPECT_FALSE(addSubclass(t, {2, 999, 7})) << "a window has one entry";
   ASSERT_NE(findSubclass(t, 2), nullptr);
   EXPECT_EQ(findSubclass(t, 2)->previous, 200u);
+  EXPECT_TRUE(isInstalledValue(t, 8));
+  EXPECT_FALSE(isInstalledValue(t, 200));
   removeSubclass(t, 1);
   EXPECT_EQ(findSubclass(t, 1), nullptr);
   EXPECT_EQ(findSubclass(t, 2)->previous, 200u);
@@ -74,12 +77,14 @@ TEST(SubclassTable, KeepsEachWindowsOwnPreviousProcedure) {
 TEST(SubclassTable, RefusesWindowsBeyondItsSize) {
   SubclassTable t{};
   for (std::uintptr_t w = 1; w <= maxWindows; ++w)
-    ASSERT_TRUE(addSubclass(t, w, w * 10));
-  EXPECT_FALSE(addSubclass(t, 999, 1));
+    ASSERT_TRUE(addSubclass(t, {w, w * 10, 1}));
+  EXPECT_TRUE(isFull(t));
+  EXPECT_FALSE(addSubclass(t, {999, 1, 1}));
   EXPECT_EQ(findSubclass(t, 999), nullptr);
   EXPECT_EQ(findSubclass(t, maxWindows)->previous, maxWindows * 10);
   removeSubclass(t, 5);
-  EXPECT_TRUE(addSubclass(t, 999, 1)) << "a freed slot is used again";
+  EXPECT_FALSE(isFull(t));
+  EXPECT_TRUE(addSubclass(t, {999, 1, 1})) << "a freed slot is used again";
 }
 
 } // namespace
