@@ -1,0 +1,351 @@
+#include "winsim/window.h"
+#include "winsim/control.h"
+#include "winsim/window_control.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace winsim {
+namespace {
+
+struct WindowClass {
+  std::string name;
+  WNDPROC procedure;
+  int extraBytes;
+};
+
+struct Window {
+  DWORD procedure = 0; // a procedure value, see procedureFor
+  bool foreign = false;
+  bool destroying = false;
+  LRESULT foreignResult = 0;
+  LONG_PTR instance = 0, id = 0, style = 0, exStyle = 0, userData = 0;
+  std::vector<unsigned char> extra;
+};
+
+constexpr DWORD tokenBase = 0xFFFF0000u;
+constexpr ATOM atomBase = 0xC000;
+
+std::vector<WindowClass> classes;
+std::vector<WNDPROC> procedures; // procedure value tokenBase + i + 1 names procedures[i]
+std::map<UINT_PTR, Window> windows;
+std::deque<MSG> queue;
+UINT_PTR nextHandle = 0x10010;
+HWND foreground = nullptr;
+
+Window *findWindow(HWND h) {
+  auto it = windows.find(reinterpret_cast<UINT_PTR>(h));
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+DWORD valueOfProcedure(WNDPROC p) {
+  if (!p)
+    return 0;
+  for (std::size_t i = 0; i < procedures.size(); ++i)
+    if (procedures[i] == p)
+      return tokenBase + DWORD(i + 1);
+  if (procedures.size() >= 0xFFFE)
+    return 0;
+  procedures.push_back(p);
+  return tokenBase + DWORD(procedures.size());
+}
+
+WNDPROC procedureFor(DWORD value) {
+  if (value <= tokenBase || value - tokenBase > procedures.size())
+    return nullptr;
+  return procedures[value - tokenBase - 1];
+}
+
+// A pointer-sized procedure value: a token, sign- or zero-extended, or else a real pointer.
+bool isToken(LONG_PTR v) {
+  auto u = static_cast<std::uint64_t>(static_cast<UINT_PTR>(v));
+  std::uint64_t high = u >> 32;
+  return (high == 0 || high == 0xFFFFFFFFu) && static_cast<DWORD>(u) > tokenBase;
+}
+
+DWORD valueFromPointerSized(LONG_PTR v) {
+  if (isToken(v))
+    return static_cast<DWORD>(static_cast<UINT_PTR>(v));
+  return valueOfProcedure(reinterpret_cast<WNDPROC>(v));
+}
+
+LONG_PTR pointerSized(DWORD value) { return static_cast<LONG>(value); }
+
+LONG_PTR *fixedSlot(Window &w, int index) {
+  switch (index) {
+  case GWL_HINSTANCE:
+    return &w.instance;
+  case GWL_ID:
+    return &w.id;
+  case GWL_STYLE:
+    return &w.style;
+  case GWL_EXSTYLE:
+    return &w.exStyle;
+  case GWL_USERDATA:
+    return &w.userData;
+  default:
+    return nullptr;
+  }
+}
+
+bool extraFits(const Window &w, int index, std::size_t size) {
+  return index >= 0 && std::size_t(index) + size <= w.extra.size();
+}
+
+// The value at `index`, read or replaced; `size` is 4 for the 32-bit calls, 8 for the others.
+// Gives the previous value, or 0 with `ok` false.
+LONG_PTR accessLong(HWND h, int index, std::size_t size, const LONG_PTR *newValue, bool &ok) {
+  ok = false;
+  Window *w = findWindow(h);
+  if (!w)
+    return 0;
+  if (index == GWL_WNDPROC) {
+    LONG_PTR old = pointerSized(w->procedure);
+    if (newValue) {
+      if (w->foreign)
+        return 0;
+      w->procedure =
+          size == sizeof(LONG) ? static_cast<DWORD>(*newValue) : valueFromPointerSized(*newValue);
+    }
+    ok = true;
+    return old;
+  }
+  if (LONG_PTR *slot = fixedSlot(*w, index)) {
+    LONG_PTR old = *slot;
+    if (newValue)
+      *slot = *newValue;
+    ok = true;
+    return old;
+  }
+  if (!extraFits(*w, index, size))
+    return 0;
+  unsigned char *at = w->extra.data() + index;
+  LONG_PTR old;
+  if (size == sizeof(LONG)) {
+    LONG v;
+    std::memcpy(&v, at, sizeof v);
+    old = v;
+    if (newValue) {
+      v = static_cast<LONG>(*newValue);
+      std::memcpy(at, &v, sizeof v);
+    }
+  } else {
+    std::memcpy(&old, at, sizeof old);
+    if (newValue)
+      std::memcpy(at, newValue, sizeof *newValue);
+  }
+  ok = true;
+  return old;
+}
+
+LRESULT callWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window *w = findWindow(h);
+  if (!w)
+    return 0;
+  WNDPROC p = procedureFor(w->procedure);
+  return p ? p(h, message, wParam, lParam) : 0;
+}
+
+LRESULT CALLBACK foreignProcedure(HWND h, UINT, WPARAM, LPARAM) {
+  Window *w = findWindow(h);
+  return w ? w->foreignResult : 0;
+}
+
+HWND newWindow(Window w) {
+  HWND h = reinterpret_cast<HWND>(nextHandle);
+  nextHandle += 2;
+  windows.emplace(reinterpret_cast<UINT_PTR>(h), std::move(w));
+  acquire(Resource::windows);
+  return h;
+}
+
+bool sameName(const std::string &a, LPCSTR b) {
+  if (a.size() != std::strlen(b))
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+const WindowClass *findClass(LPCSTR name) {
+  auto atom = reinterpret_cast<UINT_PTR>(name);
+  if (atom < 0x10000) {
+    std::size_t i = atom - atomBase;
+    return atom >= atomBase && i < classes.size() ? &classes[i] : nullptr;
+  }
+  for (const WindowClass &c : classes)
+    if (sameName(c.name, name))
+      return &c;
+  return nullptr;
+}
+
+bool matches(const MSG &m, HWND filter, UINT first, UINT last) {
+  if (filter == reinterpret_cast<HWND>(-1)) {
+    if (m.hwnd)
+      return false;
+  } else if (filter && m.hwnd != filter) {
+    return false;
+  }
+  return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
+}
+
+} // namespace
+
+HWND foregroundWindow() { return foreground; }
+
+HWND addForeignWindow(LRESULT result) {
+  Window w;
+  w.procedure = valueOfProcedure(foreignProcedure);
+  w.foreign = true;
+  w.foreignResult = result;
+  return newWindow(std::move(w));
+}
+
+int queuedMessages() { return static_cast<int>(queue.size()); }
+
+} // namespace winsim
+
+using namespace winsim;
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA *windowClass) {
+  if (enter("RegisterClassA") || !windowClass || !windowClass->lpfnWndProc)
+    return 0;
+  LPCSTR name = windowClass->lpszClassName;
+  if (!name || reinterpret_cast<UINT_PTR>(name) < 0x10000 || !*name || findClass(name))
+    return 0;
+  classes.push_back(
+      {name, windowClass->lpfnWndProc, windowClass->cbWndExtra > 0 ? windowClass->cbWndExtra : 0});
+  return static_cast<ATOM>(atomBase + classes.size() - 1);
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR, DWORD style, int, int, int,
+                            int, HWND, HMENU menu, HINSTANCE instance, LPVOID) {
+  if (enter("CreateWindowExA") || !className)
+    return nullptr;
+  const WindowClass *c = findClass(className);
+  if (!c)
+    return nullptr;
+  Window w;
+  w.procedure = valueOfProcedure(c->procedure);
+  w.instance = reinterpret_cast<LONG_PTR>(instance);
+  w.id = reinterpret_cast<LONG_PTR>(menu);
+  w.style = static_cast<LONG>(style);
+  w.exStyle = static_cast<LONG>(exStyle);
+  w.extra.assign(std::size_t(c->extraBytes), 0);
+  return newWindow(std::move(w));
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+  if (enter("DestroyWindow"))
+    return FALSE;
+  Window *w = findWindow(window);
+  if (!w || w->destroying)
+    return FALSE;
+  w->destroying = true;
+  callWindow(window, WM_DESTROY, 0, 0);
+  callWindow(window, WM_NCDESTROY, 0, 0);
+  windows.erase(reinterpret_cast<UINT_PTR>(window));
+  release(Resource::windows);
+  std::erase_if(queue, [window](const MSG &m) { return m.hwnd == window; });
+  if (foreground == window)
+    foreground = nullptr;
+  return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND window) {
+  if (enter("IsWindow"))
+    return FALSE;
+  return findWindow(window) ? TRUE : FALSE;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+  if (enter("DefWindowProcA"))
+    return 0;
+  if (message == WM_CLOSE)
+    DestroyWindow(window);
+  return 0;
+}
+
+LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
+  if (enter("SetWindowLongA"))
+    return 0;
+  bool ok;
+  LONG_PTR v = value;
+  return static_cast<LONG>(accessLong(window, index, sizeof(LONG), &v, ok));
+}
+
+LONG WINAPI GetWindowLongA(HWND window, int index) {
+  if (enter("GetWindowLongA"))
+    return 0;
+  bool ok;
+  return static_cast<LONG>(accessLong(window, index, sizeof(LONG), nullptr, ok));
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+  if (enter("SetWindowLongPtrA"))
+    return 0;
+  bool ok;
+  return accessLong(window, index, sizeof(LONG_PTR), &value, ok);
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
+  if (enter("GetWindowLongPtrA"))
+    return 0;
+  bool ok;
+  return accessLong(window, index, sizeof(LONG_PTR), nullptr, ok);
+}
+
+LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
+                               LPARAM lParam) {
+  if (enter("CallWindowProcA"))
+    return 0;
+  auto v = reinterpret_cast<LONG_PTR>(procedure);
+  WNDPROC p = isToken(v) ? procedureFor(static_cast<DWORD>(static_cast<UINT_PTR>(v))) : procedure;
+  return p ? p(window, message, wParam, lParam) : 0;
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (enter("SendMessageA"))
+    return 0;
+  return callWindow(window, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (enter("PostMessageA") || (window && !findWindow(window)))
+    return FALSE;
+  queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
+  return TRUE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  if (enter("PeekMessageA") || !msg)
+    return FALSE;
+  for (auto it = queue.begin(); it != queue.end(); ++it) {
+    if (!matches(*it, window, first, last))
+      continue;
+    *msg = *it;
+    if (remove & PM_REMOVE)
+      queue.erase(it);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG *msg) {
+  if (enter("DispatchMessageA") || !msg || !msg->hwnd)
+    return 0;
+  return callWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WINAPI SetForegroundWindow(HWND window) {
+  if (enter("SetForegroundWindow") || !findWindow(window))
+    return FALSE;
+  foreground = window;
+  return TRUE;
+}

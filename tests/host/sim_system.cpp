@@ -1,0 +1,36 @@
+// host.sim controls of the simulated file names and metrics.
+#include "winsim/system_control.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace {
+
+int addFile(lua_State *L) {
+  winsim::addFile(luaL_checkstring(L, 1), luaL_optstring(L, 2, nullptr));
+  return 0;
+}
+
+int setMetric(lua_State *L) {
+  winsim::setMetric(static_cast<int>(luaL_checkinteger(L, 1)),
+                    static_cast<int>(luaL_checkinteger(L, 2)));
+  return 0;
+}
+
+int resetSystem(lua_State *) {
+  winsim::resetSystem();
+  return 0;
+}
+
+const luaL_Reg systemControls[] = {
+    {"addfile", addFile},
+    {"setmetric", setMetric},
+    {"resetsystem", resetSystem},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void openSystemControls(lua_State *L) { luaL_register(L, nullptr, systemControls); }
