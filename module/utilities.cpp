@@ -8,12 +8,15 @@
 namespace tovrel {
 
 int setWindowLong(lua_State *L) {
-  lua_pushnil(L);
+  HWND window = toHandle<HWND>(L, 1);
+  int index = toInt32(L, 2);
+  LONG value = toInt32(L, 3);
+  pushInt32(L, SetWindowLongA(window, index, value));
   return 1;
 }
 
 int setForegroundWindow(lua_State *L) {
-  lua_pushnil(L);
+  pushInt32(L, SetForegroundWindow(toHandle<HWND>(L, 1)));
   return 1;
 }
 
