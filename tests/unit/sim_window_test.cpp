@@ -1,0 +1,424 @@
+// The simulated windows and messages, and the control layer beneath every simulated call.
+#include <windows.h>
+
+#include "winsim/control.h"
+#include "winsim/window_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+extern "C" void *__wrap_malloc(std::size_t n);
+extern "C" void __wrap_free(void *p);
+
+namespace {
+
+struct Received {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+std::vector<Received> received;
+
+// Answers 100 + the message number, and records what it got.
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  received.push_back({window, message, wParam, lParam});
+  return 100 + message;
+}
+
+LRESULT CALLBACK closingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  received.push_back({window, message, wParam, lParam});
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A subclass that answers 7 for WM_USER and chains everything else to the procedure it replaced.
+LONG_PTR chainedTo = 0;
+LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER)
+    return 7;
+  return CallWindowProcA(reinterpret_cast<WNDPROC>(chainedTo), window, message, wParam, lParam);
+}
+
+constexpr const char *recordingClass = "SimRecording";
+constexpr const char *closingClass = "SimClosing";
+
+class SimWindow : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA c{};
+    c.lpfnWndProc = recordingProc;
+    c.cbWndExtra = 8;
+    c.lpszClassName = recordingClass;
+    recordingAtom = RegisterClassA(&c);
+    c.lpfnWndProc = closingProc;
+    c.cbWndExtra = 0;
+    c.lpszClassName = closingClass;
+    RegisterClassA(&c);
+  }
+
+  void SetUp() override {
+    winsim::resetCalls();
+    received.clear();
+    ASSERT_NE(recordingAtom, 0);
+    window = make(recordingClass);
+    ASSERT_NE(window, nullptr);
+  }
+
+  void TearDown() override {
+    if (IsWindow(window))
+      DestroyWindow(window);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      ;
+    winsim::resetCalls();
+    EXPECT_EQ(winsim::live(winsim::Resource::windows), 0) << "a window was left behind";
+  }
+
+  static HWND make(const char *className) {
+    return CreateWindowExA(0, className, "test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  static ATOM recordingAtom;
+  HWND window = nullptr;
+};
+
+ATOM SimWindow::recordingAtom = 0;
+
+// Each call, run once as asked to fail and once normally: true when it did its work.
+struct FailCase {
+  const char *call;
+  bool (*succeeds)(HWND window);
+};
+
+bool registerFresh(HWND) {
+  static int n = 0;
+  char name[32];
+  std::snprintf(name, sizeof name, "SimFresh%d", n++);
+  WNDCLASSA c{};
+  c.lpfnWndProc = recordingProc;
+  c.lpszClassName = name;
+  return RegisterClassA(&c) != 0;
+}
+
+bool createAndDestroy(HWND) {
+  HWND w =
+      CreateWindowExA(0, recordingClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  return w && DestroyWindow(w);
+}
+
+bool destroySecond(HWND) {
+  HWND w = CreateWindowExA(0, closingClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  bool destroyed = DestroyWindow(w) != 0;
+  if (IsWindow(w))
+    DestroyWindow(w);
+  return destroyed;
+}
+
+bool closeByDefault(HWND) {
+  HWND w = CreateWindowExA(0, closingClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  DefWindowProcA(w, WM_CLOSE, 0, 0);
+  bool closed = !IsWindow(w);
+  if (!closed)
+    DestroyWindow(w);
+  return closed;
+}
+
+bool setLong(HWND w) {
+  SetWindowLongA(w, GWL_USERDATA, 5);
+  return SetWindowLongA(w, GWL_USERDATA, 6) == 5;
+}
+bool getLong(HWND w) { return GetWindowLongA(w, GWL_STYLE) == WS_OVERLAPPEDWINDOW; }
+bool setLongPtr(HWND w) {
+  SetWindowLongPtrA(w, GWLP_USERDATA, 5);
+  return SetWindowLongPtrA(w, GWLP_USERDATA, 6) == 5;
+}
+bool getLongPtr(HWND w) { return GetWindowLongPtrA(w, GWLP_WNDPROC) != 0; }
+bool callProc(HWND w) { return CallWindowProcA(recordingProc, w, WM_USER, 0, 0) == 100 + WM_USER; }
+bool send(HWND w) { return SendMessageA(w, WM_USER, 0, 0) == 100 + WM_USER; }
+bool post(HWND w) { return PostMessageA(w, WM_USER, 0, 0) != 0; }
+bool peek(HWND w) {
+  PostMessageA(w, WM_USER, 0, 0);
+  MSG m;
+  return PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) && m.hwnd == w;
+}
+bool dispatch(HWND w) {
+  MSG m{w, WM_USER, 0, 0, 0, {0, 0}};
+  return DispatchMessageA(&m) == 100 + WM_USER;
+}
+bool isWindow(HWND w) { return IsWindow(w) != 0; }
+bool foreground(HWND w) { return SetForegroundWindow(w) != 0; }
+
+const FailCase failCases[] = {
+    {"RegisterClassA", registerFresh},
+    {"CreateWindowExA", createAndDestroy},
+    {"DestroyWindow", destroySecond},
+    {"DefWindowProcA", closeByDefault},
+    {"IsWindow", isWindow},
+    {"SetWindowLongA", setLong},
+    {"GetWindowLongA", getLong},
+    {"SetWindowLongPtrA", setLongPtr},
+    {"GetWindowLongPtrA", getLongPtr},
+    {"CallWindowProcA", callProc},
+    {"SendMessageA", send},
+    {"PostMessageA", post},
+    {"PeekMessageA", peek},
+    {"DispatchMessageA", dispatch},
+    {"SetForegroundWindow", foreground},
+};
+
+TEST_F(SimWindow, EveryCallFailsOnDemandAndOnlyThen) {
+  for (const FailCase &c : failCases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_TRUE(c.succeeds(window)) << "works normally";
+    int before = winsim::callCount(c.call);
+    winsim::failCall(c.call);
+    EXPECT_FALSE(c.succeeds(window)) << "fails on demand";
+    EXPECT_GT(winsim::callCount(c.call), before) << "the call was counted";
+    EXPECT_TRUE(c.succeeds(window)) << "works again";
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      ;
+  }
+}
+
+TEST_F(SimWindow, FailureCanWaitForSkippedCalls) {
+  winsim::failCall("SendMessageA", 2, 1);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 100 + WM_USER);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 100 + WM_USER);
+  EXPECT_EQ(winsim::callCount("SendMessageA"), 4);
+  winsim::resetCalls();
+  EXPECT_EQ(winsim::callCount("SendMessageA"), 0);
+}
+
+TEST_F(SimWindow, LiveWindowsReturnToZeroWhenAllAreGone) {
+  long base = winsim::live(winsim::Resource::windows);
+  EXPECT_EQ(base, 1);
+  HWND closing = make(closingClass);
+  HWND plain = make(recordingClass);
+  HWND foreign = winsim::addForeignWindow();
+  EXPECT_EQ(winsim::live(winsim::Resource::windows), base + 3);
+  // Closed through its default procedure, from the queue.
+  PostMessageA(closing, WM_CLOSE, 0, 0);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(closing));
+  EXPECT_TRUE(DestroyWindow(plain));
+  EXPECT_TRUE(DestroyWindow(foreign));
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_EQ(winsim::live(winsim::Resource::windows), 0);
+  // A failed creation takes nothing.
+  winsim::failCall("CreateWindowExA");
+  EXPECT_EQ(make(recordingClass), nullptr);
+  EXPECT_EQ(make("NoSuchClass"), nullptr);
+  EXPECT_EQ(winsim::live(winsim::Resource::windows), 0);
+}
+
+TEST_F(SimWindow, ClassesAreFoundByNameWithoutCaseOrByAtom) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = recordingProc;
+  c.lpszClassName = "simrecording";
+  EXPECT_EQ(RegisterClassA(&c), 0) << "a class of that name exists";
+  c.lpszClassName = "SimNoProcedure";
+  c.lpfnWndProc = nullptr;
+  EXPECT_EQ(RegisterClassA(&c), 0);
+  EXPECT_EQ(RegisterClassA(nullptr), 0);
+  HWND byAtom = make(reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(recordingAtom)));
+  ASSERT_NE(byAtom, nullptr);
+  EXPECT_EQ(SendMessageA(byAtom, WM_USER, 0, 0), 100 + WM_USER);
+  HWND byName = make("SIMRECORDING");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_NE(byName, byAtom);
+  DestroyWindow(byAtom);
+  DestroyWindow(byName);
+}
+
+TEST_F(SimWindow, HandlesAreSmallAndNeverReused) {
+  auto value = reinterpret_cast<UINT_PTR>(window);
+  EXPECT_LT(value, 0x80000000u) << "survives the 32-bit narrowing";
+  DestroyWindow(window);
+  HWND next = make(recordingClass);
+  EXPECT_NE(next, window);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(IsWindow(nullptr));
+  window = next;
+}
+
+TEST_F(SimWindow, DestroyingSendsItsLastMessagesAndDropsQueuedOnes) {
+  HWND other = make(recordingClass);
+  PostMessageA(window, WM_USER, 1, 0);
+  PostMessageA(other, WM_USER, 2, 0);
+  SetForegroundWindow(window);
+  received.clear();
+  ASSERT_TRUE(DestroyWindow(window));
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].message, UINT(WM_DESTROY));
+  EXPECT_EQ(received[1].message, UINT(WM_NCDESTROY));
+  EXPECT_FALSE(DestroyWindow(window)) << "already gone";
+  EXPECT_EQ(winsim::foregroundWindow(), nullptr);
+  EXPECT_EQ(winsim::queuedMessages(), 1);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, other);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 0) << "no window";
+  EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+  DestroyWindow(other);
+}
+
+TEST_F(SimWindow, QueueKeepsOrderAndFilters) {
+  HWND other = make(recordingClass);
+  PostMessageA(window, WM_USER + 1, 0, 0);
+  PostMessageA(other, WM_USER + 2, 0, 0);
+  PostMessageA(nullptr, WM_USER + 3, 0, 0); // a message of the thread
+  PostMessageA(window, WM_USER + 4, 11, -11);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, other, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, UINT(WM_USER + 2));
+  ASSERT_TRUE(PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_USER + 3));
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_EQ(DispatchMessageA(&m), 0) << "a thread message reaches no procedure";
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 4, WM_USER + 9, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_USER + 4));
+  EXPECT_EQ(m.wParam, WPARAM(11));
+  EXPECT_EQ(m.lParam, LPARAM(-11));
+  std::vector<UINT> order;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    order.push_back(m.message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
+  DestroyWindow(other);
+}
+
+TEST_F(SimWindow, SendingCallsTheProcedureAtOnce) {
+  EXPECT_EQ(SendMessageA(window, WM_COPYDATA, 3, -3), 100 + WM_COPYDATA);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].window, window);
+  EXPECT_EQ(received[0].wParam, WPARAM(3));
+  EXPECT_EQ(received[0].lParam, LPARAM(-3));
+  EXPECT_EQ(SendMessageA(nullptr, WM_USER, 0, 0), 0);
+}
+
+// The window's data by index: every index a window has keeps a value of its own; an index it
+// lacks fails without touching anything.
+TEST_F(SimWindow, WindowDataByIndex) {
+  const int indexes[] = {GWL_USERDATA, GWL_ID, GWL_STYLE, GWL_EXSTYLE, GWL_HINSTANCE, 0, 4};
+  for (int index : indexes) {
+    SCOPED_TRACE(index);
+    LONG old = GetWindowLongA(window, index);
+    EXPECT_EQ(SetWindowLongA(window, index, -2), old);
+    EXPECT_EQ(GetWindowLongA(window, index), -2) << "top bit set survives";
+    EXPECT_EQ(SetWindowLongA(window, index, 0x12345), -2);
+  }
+  for (int index : indexes)
+    EXPECT_EQ(GetWindowLongA(window, index), 0x12345) << index;
+  for (int index : {8, 5, -1, -100}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(SetWindowLongA(window, index, 9), 0);
+    EXPECT_EQ(GetWindowLongA(window, index), 0);
+  }
+  EXPECT_EQ(GetWindowLongA(window, 4), 0x12345) << "extra bytes untouched by failed writes";
+  EXPECT_EQ(SetWindowLongA(nullptr, GWL_USERDATA, 1), 0);
+  EXPECT_EQ(SetWindowLongA(reinterpret_cast<HWND>(0x7777), GWL_USERDATA, 1), 0);
+  // Pointer-sized values take 8 bytes of the extra room.
+  EXPECT_EQ(SetWindowLongPtrA(window, 0, LONG_PTR(0x1122334455667788)),
+            LONG_PTR(0x0001234500012345));
+  EXPECT_EQ(GetWindowLongPtrA(window, 0), LONG_PTR(0x1122334455667788));
+  EXPECT_EQ(GetWindowLongPtrA(window, 4), 0) << "8 bytes from 4 overrun the room";
+  EXPECT_EQ(SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(0x100000001)), 0x12345);
+  EXPECT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), LONG_PTR(0x100000001));
+  EXPECT_EQ(GetWindowLongA(window, GWL_USERDATA), 1) << "32-bit read of a wider value";
+}
+
+// A procedure value is meaningful in 32 bits: narrowed and widened again, it still names the
+// procedure, as the module keeps it.
+TEST_F(SimWindow, ProcedureValuesSurviveNarrowingAndChain) {
+  LONG_PTR original = GetWindowLongPtrA(window, GWLP_WNDPROC);
+  ASSERT_NE(static_cast<LONG>(original), 0);
+  LONG_PTR previous =
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc));
+  EXPECT_EQ(previous, original);
+  LONG_PTR installed = GetWindowLongPtrA(window, GWLP_WNDPROC);
+  EXPECT_NE(installed, original);
+  EXPECT_EQ(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)),
+            installed)
+      << "the same procedure keeps its value";
+  auto narrowed = static_cast<LONG>(previous);
+  const LONG_PTR widened[] = {narrowed, static_cast<LONG_PTR>(static_cast<DWORD>(narrowed))};
+  for (LONG_PTR value : widened) {
+    SCOPED_TRACE(value);
+    chainedTo = value;
+    received.clear();
+    EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 7) << "the subclass answers";
+    EXPECT_EQ(SendMessageA(window, WM_COPYDATA, 0, 0), 100 + WM_COPYDATA) << "chained";
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, UINT(WM_COPYDATA));
+  }
+  // The 32-bit call carries the same values and puts the original back.
+  EXPECT_EQ(SetWindowLongA(window, GWL_WNDPROC, narrowed), static_cast<LONG>(installed));
+  EXPECT_EQ(GetWindowLongPtrA(window, GWLP_WNDPROC), original);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 100 + WM_USER);
+  // A value that names no procedure: the window receives nothing.
+  EXPECT_EQ(SetWindowLongA(window, GWL_WNDPROC, 0x1234), narrowed);
+  received.clear();
+  EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 0);
+  EXPECT_EQ(CallWindowProcA(nullptr, window, WM_USER, 0, 0), 0);
+  EXPECT_TRUE(received.empty());
+  SetWindowLongA(window, GWL_WNDPROC, narrowed);
+}
+
+TEST_F(SimWindow, ForeignWindowRefusesAnotherProcedure) {
+  HWND foreign = winsim::addForeignWindow(-9);
+  EXPECT_TRUE(IsWindow(foreign));
+  EXPECT_EQ(SendMessageA(foreign, WM_COPYDATA, 0, 0), -9);
+  LONG_PTR procedure = GetWindowLongPtrA(foreign, GWLP_WNDPROC);
+  EXPECT_NE(procedure, 0);
+  EXPECT_EQ(SetWindowLongPtrA(foreign, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)), 0);
+  EXPECT_EQ(SetWindowLongA(foreign, GWL_WNDPROC, 0x1234), 0);
+  EXPECT_EQ(GetWindowLongPtrA(foreign, GWLP_WNDPROC), procedure);
+  EXPECT_EQ(SendMessageA(foreign, WM_COPYDATA, 0, 0), -9);
+  EXPECT_EQ(SetWindowLongA(foreign, GWL_USERDATA, 3), 0);
+  EXPECT_EQ(GetWindowLongA(foreign, GWL_USERDATA), 3);
+  DestroyWindow(foreign);
+}
+
+TEST_F(SimWindow, ForegroundOnlyForAnExistingWindow) {
+  EXPECT_FALSE(SetForegroundWindow(nullptr));
+  EXPECT_FALSE(SetForegroundWindow(reinterpret_cast<HWND>(0x7777)));
+  EXPECT_EQ(winsim::foregroundWindow(), nullptr);
+  EXPECT_TRUE(SetForegroundWindow(window));
+  EXPECT_EQ(winsim::foregroundWindow(), window);
+  winsim::failCall("SetForegroundWindow");
+  HWND other = make(recordingClass);
+  EXPECT_FALSE(SetForegroundWindow(other));
+  EXPECT_EQ(winsim::foregroundWindow(), window);
+  DestroyWindow(other);
+}
+
+// The heap wrap that the module's link puts around malloc and free.
+TEST(SimControl, HeapBlocksCountAndMallocFailsOnDemand) {
+  long base = winsim::live(winsim::Resource::heapBlocks);
+  void *a = __wrap_malloc(16);
+  void *b = __wrap_malloc(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(winsim::live(winsim::Resource::heapBlocks), base + 2);
+  winsim::failCall("malloc");
+  EXPECT_EQ(__wrap_malloc(16), nullptr);
+  EXPECT_EQ(winsim::live(winsim::Resource::heapBlocks), base + 2) << "a failed block counts not";
+  __wrap_free(a);
+  __wrap_free(nullptr);
+  __wrap_free(b);
+  EXPECT_EQ(winsim::live(winsim::Resource::heapBlocks), base);
+  winsim::resetCalls();
+}
+
+} // namespace
