@@ -26,9 +26,9 @@ end)
 
 t.case("quit ends the pump early, once", function()
   host.quit()
-  local start = os.clock()
+  local start = os.time()
   t.eq(host.pump(20000), true, "pump after quit")
-  t.truthy(os.clock() - start < 5, "the pump returned early")
+  t.truthy(os.time() - start < 5, "the pump returned early")
   t.eq(host.pump(0), false, "the next pump runs its time")
 end)
 
