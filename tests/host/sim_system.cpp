@@ -1,4 +1,5 @@
 // host.sim controls of the simulated file names and metrics.
+#include "sim_controls.hpp"
 #include "winsim/system_control.h"
 
 extern "C" {

@@ -85,7 +85,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *windowClass);
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param);
-// Sends WM_DESTROY and WM_NCDESTROY, then the handle names no window and its posted messages are gone.
+// Sends WM_DESTROY and WM_NCDESTROY, then the handle names no window and its posted messages are
+// gone.
 BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI IsWindow(HWND window);
 // WM_CLOSE destroys the window; every other message gives 0.
@@ -98,7 +99,8 @@ LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
 LONG WINAPI GetWindowLongA(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
-// Calls the procedure that a procedure value or pointer names; 0 when it names none.
+// Calls the procedure that a procedure value names, or a real procedure pointer as it is; 0 for
+// a null pointer or a value that names no procedure.
 LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
                                LPARAM lParam);
 
