@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""The PE image of run.exe: a 32-bit GUI program without the C run time, importing only the
+calls it makes, with its icon group, icon and version block exactly as shipped.
+
+usage: check_pe.py RUN_EXE RUN_ICO
+"""
+import struct
+import sys
+
+import pefile
+
+from e2e_common import check, finish
+
+run_exe, run_ico = sys.argv[1:3]
+pe = pefile.PE(run_exe)
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+GERMAN = 0x0407
+
+check(pe.FILE_HEADER.Machine == 0x14C and pe.OPTIONAL_HEADER.Magic == 0x10B,
+      "32-bit x86 image (PE32)")
+check(pe.OPTIONAL_HEADER.Subsystem == 2, "GUI subsystem")
+check(not pe.FILE_HEADER.IMAGE_FILE_DLL, "a program, not a library")
+size = len(pe.__data__)
+check(size <= 12 * 1024, f"a few KiB without the C run time ({size} bytes)")
+check(not hasattr(pe, "DIRECTORY_ENTRY_EXPORT"), "no exports")
+check(not hasattr(pe, "DIRECTORY_ENTRY_TLS"), "no thread-local storage")
+
+imports = {e.dll.decode().lower(): sorted(i.name.decode() for i in e.imports)
+           for e in pe.DIRECTORY_ENTRY_IMPORT}
+want = {
+    "kernel32.dll": ["ExitProcess", "GetCommandLineA", "GetModuleFileNameA", "GetModuleHandleA"],
+    "shell32.dll": ["ShellExecuteExA"],
+    "shlwapi.dll": ["PathFindExtensionA", "PathFindFileNameA"],
+}
+check(imports == want, f"imports only what the launcher calls: {imports}")
+
+
+def resources():
+    """{(type, id): [(language, bytes)]}"""
+    out = {}
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in kind.directory.entries:
+            for lang in name.directory.entries:
+                d = lang.data.struct
+                out.setdefault((kind.id, name.id), []).append(
+                    (lang.id, pe.get_data(d.OffsetToData, d.Size)))
+    return out
+
+
+res = resources()
+check(sorted(res) == [(RT_ICON, 1), (RT_GROUP_ICON, 101), (RT_VERSION, 1)],
+      f"resources: icon 1, icon group 101, version 1 ({sorted(res)})")
+check(all(lang == GERMAN for entries in res.values() for lang, _ in entries) and
+      all(len(entries) == 1 for entries in res.values()), "every resource once, in 0x0407")
+
+# Icon group 101: one entry for image 1, 32x32, 32 bits per pixel, 4264 bytes.
+group = res.get((RT_GROUP_ICON, 101), [(0, b"")])[0][1]
+check(group[:6] == struct.pack("<HHH", 0, 1, 1) and len(group) == 6 + 14,
+      "icon group: one image")
+check(group[6:] == struct.pack("<BBBBHHIH", 32, 32, 0, 0, 1, 32, 4264, 1),
+      "icon group entry: 32x32, no palette, 1 plane, 32 bpp, 4264 bytes, image 1")
+
+image = res.get((RT_ICON, 1), [(0, b"")])[0][1]
+check(len(image) == 4264, f"icon image of 4264 bytes ({len(image)})")
+header = struct.unpack("<IiiHHI", image[:20]) if len(image) >= 20 else ()
+check(header == (40, 32, 64, 1, 32, 0), f"icon image: 40-byte header, 32x32, 32 bpp ({header})")
+alpha = image[40 + 3:40 + 4096:4]
+check(0 in alpha and 255 in alpha and any(0 < a < 255 for a in alpha),
+      "icon colour has an alpha channel: clear, opaque and smooth edges")
+mask = image[40 + 4096:]
+transparent = [(mask[i // 8] >> (7 - i % 8)) & 1 for i in range(32 * 32)] if len(mask) == 128 else []
+check(transparent == [int(a == 0) for a in alpha], "the 1-bit mask marks the clear pixels")
+with open(run_ico, "rb") as f:
+    ico = f.read()
+check(ico[22:] == image, "the icon is the shipped run.ico")
+
+# Version block.
+fixed = pe.VS_FIXEDFILEINFO[0]
+check((fixed.FileVersionMS, fixed.FileVersionLS, fixed.ProductVersionMS,
+       fixed.ProductVersionLS) == (0x10000, 0, 0x10000, 0), "file and product version 1.0.0.0")
+check((fixed.FileFlagsMask, fixed.FileFlags, fixed.FileOS, fixed.FileType, fixed.FileSubtype,
+       fixed.FileDateMS, fixed.FileDateLS) == (0x3F, 0, 0x40004, 1, 0, 0, 0),
+      "fixed part: mask 0x3F, no flags, VOS_NT_WINDOWS32, VFT_APP, no subtype, no date")
+tables, translation = {}, None
+for info in pe.FileInfo[0]:
+    if info.Key == b"StringFileInfo":
+        tables = {t.LangID: t.entries for t in info.StringTable}
+    elif info.Key == b"VarFileInfo":
+        translation = [v.entry for v in info.Var]
+check(list(tables) == [b"040704b0"], f"one string table, 040704b0 ({list(tables)})")
+strings = {k.decode(): v.decode() for k, v in tables.get(b"040704b0", {}).items()}
+fixed_strings = {"FileVersion": "1, 0, 0, 0", "ProductVersion": "1, 0, 0, 0",
+                 "InternalName": "run", "OriginalFilename": "run.exe", "Comments": "",
+                 "LegalTrademarks": "", "PrivateBuild": "", "SpecialBuild": ""}
+chosen = ["CompanyName", "FileDescription", "ProductName", "LegalCopyright"]
+check(sorted(strings) == sorted(list(fixed_strings) + chosen), f"string keys: {sorted(strings)}")
+for key, value in fixed_strings.items():
+    check(strings.get(key) == value, f"{key} = {value!r} ({strings.get(key)!r})")
+check(all(strings.get(key) for key in chosen), "company, description, product, rights are set")
+check(strings.get("FileDescription") == strings.get("ProductName"),
+      "FileDescription and ProductName carry the same text")
+check(translation == [{b"Translation": "0x0407 0x04b0"}], f"Translation 0x0407, 0x04b0 "
+      f"({translation})")
+finish()

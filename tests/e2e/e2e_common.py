@@ -1,0 +1,72 @@
+"""Helpers of the launcher's end-to-end tests: Windows paths under Wine, starting programs
+through scripts/wine, and small layouts of files."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WINE = os.path.join(ROOT, "scripts", "wine")
+STARTF_USESHOWWINDOW = 0x1
+SW_SHOWNORMAL = 1
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def finish(scratch=None):
+    """Ends the test; its scratch folder goes unless something failed."""
+    print(f"{len(failures)} failed")
+    if scratch and not failures:
+        shutil.rmtree(scratch, ignore_errors=True)
+    sys.exit(1 if failures else 0)
+
+
+def scratch_dir(base):
+    """A folder of this run's own under base: runs of the same test may overlap."""
+    os.makedirs(base, exist_ok=True)
+    return tempfile.mkdtemp(prefix="run-", dir=os.path.abspath(base))
+
+
+def windows_path(path):
+    """Wine's drive Z: is the Unix root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def fresh_dir(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def wine(args, cwd, display="null", timeout=30):
+    """Runs a Windows program under the project's prefix; (exit status, seconds)."""
+    env = dict(os.environ, WINE_DISPLAY=display, WINE_TIMEOUT=str(timeout))
+    start = time.monotonic()
+    status = subprocess.run([WINE] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL).returncode
+    return status, time.monotonic() - start
+
+
+def wait_for(path, seconds=20.0):
+    """The file's bytes once it exists (it is written whole, then renamed), or None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                return f.read()
+        time.sleep(0.02)
+    return None
+
+
+def stop_prefix(display):
+    """Ends whatever still runs in the prefix of that display variant (a blocked dialog)."""
+    prefix = os.path.join(ROOT, "build", "wine" if display == "null" else "wine-" + display)
+    subprocess.run(["timeout", "30", "wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix))
