@@ -28,13 +28,22 @@ bool quitRequested = false;
 lua_Integer lingerMs = 0;
 lua_State *hostState = nullptr;
 
+HostWindow *findHostWindow(HWND window) {
+  for (HostWindow &w : hostWindows)
+    if (w.handle == window)
+      return &w;
+  return nullptr;
+}
+
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COPYDATA) {
-    for (const HostWindow &w : hostWindows)
-      if (w.handle == window)
-        return w.result;
-    return 0;
+    HostWindow *w = findHostWindow(window);
+    return w ? w->result : 0;
   }
+  // The platform may hand the handle to a later window.
+  if (message == WM_NCDESTROY)
+    if (HostWindow *w = findHostWindow(window))
+      *w = {nullptr, 0};
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -80,7 +89,10 @@ int makeWindow(lua_State *L) {
     lua_pushnil(L);
     return 1;
   }
-  hostWindows.push_back({window, result});
+  if (HostWindow *free = findHostWindow(nullptr))
+    *free = {window, result};
+  else
+    hostWindows.push_back({window, result});
   pushInt32(L, static_cast<std::int32_t>(reinterpret_cast<LONG_PTR>(window)));
   return 1;
 }
