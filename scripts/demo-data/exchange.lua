@@ -4,7 +4,7 @@ local tovrel = require "tovrel"
 
 if arg[1] == "sender" then
   local target = tonumber(arg[2])
-  for _, text in ipairs {"hello from the second process", "texts cross intact: \1\2\255", ""} do
+  for _, text in ipairs {"hello from the second process", "a second text, \"quoted\"", ""} do
     local answer = tovrel.send(target, text)
     print(string.format("  sender:   sent %-36q the window answered %d", text, answer))
   end
