@@ -110,14 +110,15 @@ bool exportIcon(lua_State *L, const char *extension, IconExport &e) {
     OutputDebugStringA("failed to retrieve icon size");
     return false;
   }
-  // A size that is not positive would make a top-down surface smaller than the bytes written.
+  // Only a positive size whose byte count fits 32 bits has a bottom-up surface of exactly that
+  // many bytes; a wrapped one (a doubled hot spot past 2^31) would overrun the surface.
   if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) * 4 > UINT32_MAX)
     return false;
   DWORD pixelBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
 
   void *pixels = nullptr;
   e.surface = createSurface(e.memoryDc, width, height, pixelBytes, &pixels);
-  if (!e.surface)
+  if (!e.surface || !pixels)
     return false;
   e.info = bitmapInfoFromBitmap(e.surface);
   if (!e.info)
