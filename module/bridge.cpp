@@ -14,8 +14,7 @@ SubclassTable subclasses;
 lua_State *savedState; // the handler thread of the state of the latest msgListen, or null
 bool modulePinned;
 
-// Registry keys of a state's handler thread and of the finalizer that ends its listening.
-char threadKey;
+// Registry key of a state's anchor: its handler thread and the finalizer that ends listening.
 char anchorKey;
 
 struct Message {
@@ -107,30 +106,34 @@ int endListening(lua_State *L) {
   return 0;
 }
 
-// The thread that runs the handler for the state of L: made once per state, anchored in its
-// registry with the finalizer, and given the caller's globals at every call.
+// The thread that runs the handler for the state of L: made once per state and kept, with the
+// finalizer, by one anchor in its registry (stored last, so a failed allocation leaves none).
+// It is given the caller's globals at every call.
 lua_State *handlerThread(lua_State *L) {
-  lua_pushlightuserdata(L, &threadKey);
+  lua_pushlightuserdata(L, &anchorKey);
   lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_isthread(L, -1)) {
+  lua_State **anchor = static_cast<lua_State **>(lua_touserdata(L, -1));
+  if (anchor == nullptr) {
     lua_pop(L, 1);
-    lua_State *thread = lua_newthread(L);
-    lua_pushlightuserdata(L, &threadKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &anchorKey);
-    *static_cast<lua_State **>(lua_newuserdata(L, sizeof thread)) = thread;
+    anchor = static_cast<lua_State **>(lua_newuserdata(L, sizeof *anchor));
+    lua_createtable(L, 1, 0);
+    *anchor = lua_newthread(L);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, endListening);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, &anchorKey);
+    lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
-  lua_State *thread = lua_tothread(L, -1);
+  lua_getfenv(L, -1);
+  lua_rawgeti(L, -1, 1);
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   lua_setfenv(L, -2);
-  lua_pop(L, 1);
-  return thread;
+  lua_pop(L, 3);
+  return *anchor;
 }
 
 // The module stays loaded for good once a window may call windowProc.

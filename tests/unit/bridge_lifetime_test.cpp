@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,8 +53,26 @@ std::string handle(HWND window) {
   return std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(window)));
 }
 
+// An allocator that fails once `left` reaches 0; a negative `left` never fails.
+struct Budget {
+  long left = -1;
+};
+void *budgetAlloc(void *ud, void *block, size_t, size_t size) {
+  Budget *b = static_cast<Budget *>(ud);
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  if (b->left == 0)
+    return nullptr;
+  if (b->left > 0)
+    --b->left;
+  return std::realloc(block, size);
+}
+
 struct Lua {
-  lua_State *L = luaL_newstate();
+  Budget budget;
+  lua_State *L = lua_newstate(budgetAlloc, &budget);
   Lua() {
     luaL_openlibs(L);
     run("package.cpath = '" MODULE_CPATH "'; tovrel = require 'tovrel'; calls = 0; texts = ''\n"
@@ -143,6 +162,34 @@ TEST(BridgeLifetime, OnlyTheListeningStateEndsListeningWhenItCloses) {
   EXPECT_EQ(sendText(c, "again"), 1);
   EXPECT_EQ(third.text("texts"), "again");
   DestroyWindow(c);
+}
+
+TEST(BridgeLifetime, MsgListenOutOfMemoryAtAnyStepLeavesNoBrokenListener) {
+  HWND d = makeWindow("lifetimeFour", answerOne);
+  LONG_PTR procD = GetWindowLongPtrA(d, GWLP_WNDPROC);
+  std::string call = "return tovrel.msgListen(" + handle(d) + ", {74}, 'onText')";
+  int failures = 0;
+  for (long allowed = 0;; ++allowed) {
+    ASSERT_LT(allowed, 1000);
+    Lua lua;
+    ASSERT_EQ(luaL_loadstring(lua.L, call.c_str()), 0);
+    lua.budget.left = allowed;
+    int status = lua_pcall(lua.L, 0, 1, 0);
+    lua.budget.left = -1;
+    if (status == 0)
+      break;
+    ++failures;
+    EXPECT_EQ(status, LUA_ERRMEM) << allowed;
+    // The same state listens again, then closes: listening ends as after any other call.
+    EXPECT_NE(lua.number(call.substr(7)), 0) << allowed;
+    EXPECT_EQ(sendText(d, "listened"), 1);
+    EXPECT_EQ(lua.text("texts"), "listened") << allowed;
+    lua.close();
+    EXPECT_EQ(GetWindowLongPtrA(d, GWLP_WNDPROC), procD) << allowed;
+    EXPECT_EQ(sendText(d, "closed"), 1) << allowed;
+  }
+  EXPECT_GT(failures, 0);
+  DestroyWindow(d);
 }
 
 } // namespace
