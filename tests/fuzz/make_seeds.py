@@ -102,6 +102,9 @@ bitmap_file = {
     "class-24": bitmap(3, 2, 1, 24, b"\x44" * 24),
     "class-32": bitmap(16, 16, 1, 32, bytes(range(256)) * 4),
     "class-32-wide-bits": bitmap(1, 1, 1, 64, b"\x55" * 4),
+    # planes × bits keeps its low 16 bits: 0xFFFF × 0xFFFF gives 1, 0x8000 × 2 gives 0.
+    "product-wraps-to-1": bitmap(1, 1, 0xFFFF, 0xFFFF, b"\x80"),
+    "product-wraps-to-0": bitmap(4, 4, 0x8000, 2),
     "negative-height": bitmap(16, -16, 1, 32, b"\x66" * 16),
     "negative-width": bitmap(-7, 3, 1, 8),
     "wrapping-width": bitmap(0x7FFFFFFF, 2, 1, 32),
