@@ -19,8 +19,10 @@ std::size_t textLength(const std::uint8_t *bytes, std::size_t count) {
 void checkReceived(const std::uint8_t *bytes, std::size_t count) {
   const std::string_view text = tovrel::receivedText({bytes, static_cast<std::uint32_t>(count)});
   FUZZ_CHECK(text.size() <= count);
-  if (text.empty())
-    return FUZZ_CHECK(count == 0 || bytes[0] == 0);
+  if (text.empty()) {
+    FUZZ_CHECK(count == 0 || bytes[0] == 0);
+    return;
+  }
   FUZZ_CHECK(text.data() == reinterpret_cast<const char *>(bytes));
   FUZZ_CHECK(std::memchr(text.data(), 0, text.size()) == nullptr);
   // Maximal: it ends at the count or at a zero byte.
