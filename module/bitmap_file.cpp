@@ -50,7 +50,7 @@ std::uint32_t imageSize(std::uint16_t colorBits, std::int32_t width, std::int32_
 } // namespace
 
 std::uint16_t normalizeColorBits(std::uint16_t planes, std::uint16_t bitsPerPixel) {
-  auto product = static_cast<std::uint16_t>(planes * bitsPerPixel);
+  auto product = static_cast<std::uint16_t>(std::uint32_t{planes} * bitsPerPixel);
   if (product == 1)
     return 1;
   if (product <= 4)

@@ -144,10 +144,10 @@ TEST(BitmapFile, ColourClassByProduct) {
   // Product of planes and bits per pixel, in its low 16 bits, to depth class.
   const struct {
     std::uint16_t planes, bits, colorBits;
-  } rows[] = {{1, 1, 1},      {0, 0, 4},      {1, 2, 4},      {1, 3, 4},   {2, 2, 4},
-              {1, 5, 8},      {1, 8, 8},      {3, 3, 16},     {1, 16, 16}, {1, 17, 24},
-              {3, 8, 24},     {1, 25, 32},    {1, 32, 32},    {2, 32, 32}, {1, 0xFFFF, 32},
-              {0x8000, 2, 4}, {0x8001, 2, 4}, {0x7FFF, 2, 32}};
+  } rows[] = {{1, 1, 1},      {0, 0, 4},      {1, 2, 4},       {1, 3, 4},          {2, 2, 4},
+              {1, 5, 8},      {1, 8, 8},      {3, 3, 16},      {1, 16, 16},        {1, 17, 24},
+              {3, 8, 24},     {1, 25, 32},    {1, 32, 32},     {2, 32, 32},        {1, 0xFFFF, 32},
+              {0x8000, 2, 4}, {0x8001, 2, 4}, {0x7FFF, 2, 32}, {0xFFFF, 0xFFFF, 1}};
   for (const auto &r : rows)
     EXPECT_EQ(normalizeColorBits(r.planes, r.bits), r.colorBits) << r.planes << " x " << r.bits;
 }
