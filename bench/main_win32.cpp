@@ -1,0 +1,25 @@
+// tovrel_bench (32-bit Windows): one benchmark per run, chosen by the first argument; each
+// prints its samples for scripts/bench.
+#include <cstring>
+
+#include "programs.hpp"
+
+int main(int argc, char **argv) {
+  const char *mode = argc > 1 ? argv[1] : "";
+  auto is = [&](const char *name, int args) { return !std::strcmp(mode, name) && argc == args; };
+  if (is("window", 3))
+    return windowBench(argv[2]);
+  if (is("copy", 4))
+    return copyBench(argv[2], argv[3]);
+  if (is("serve-c", 3))
+    return serveC(argv[2]);
+  if (is("serve-lua", 4))
+    return serveLua(argv[2], argv[3]);
+  if (is("icon", 3))
+    return iconBench(argv[2]);
+  if (is("bmp", 2))
+    return bmpBench("bmp");
+  if (is("launch", 2))
+    return launchBench();
+  return 2;
+}

@@ -1,0 +1,10 @@
+// The benchmarks of tovrel_bench, one function each; main picks one by its first argument.
+#pragma once
+
+int windowBench(const char *luaDir);
+int copyBench(const char *luaDir, const char *label);
+int serveC(const char *parentWindow);
+int serveLua(const char *luaDir, const char *parentWindow);
+int iconBench(const char *luaDir);
+int bmpBench(const char *group);
+int launchBench();

@@ -1,0 +1,86 @@
+// bench_pure CASE SIZE CALLS: calls one pure function CALLS times on an input of SIZE, for
+// callgrind with collection toggled on that function alone (scripts/bench runs it twice with
+// different CALLS, so that one-time costs drop out of the difference).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmap_file.hpp"
+#include "command_line.hpp"
+#include "copy_data.hpp"
+#include "listener.hpp"
+
+namespace {
+
+const void *volatile sink;
+
+std::string letters(std::size_t n) {
+  std::string s(n, 'a');
+  for (std::size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+
+void *zeroed(std::size_t bytes) { return std::calloc(1, bytes); }
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4)
+    return 2;
+  const std::string which = argv[1];
+  const std::size_t size = std::strtoul(argv[2], nullptr, 10);
+  const int calls = std::atoi(argv[3]);
+
+  if (which == "command_tail") { // by tail length: the tail itself is not read
+    std::string line = "\"C:\\Tools\\run.exe\" " + letters(size);
+    for (int i = 0; i < calls; ++i)
+      sink = launcher::commandTail(line.c_str());
+  } else if (which == "command_tail_name") { // by the unquoted program name's length
+    std::string line = letters(size) + " --tail";
+    for (int i = 0; i < calls; ++i)
+      sink = launcher::commandTail(line.c_str());
+  } else if (which == "compose_launch") {
+    std::string tail = letters(size);
+    const char path[] = "C:\\Tools\\run.exe";
+    for (int i = 0; i < calls; ++i) {
+      launcher::launchRequest r = launcher::composeLaunch(path, tail.c_str());
+      if (!r.valid)
+        return 3; // a tail this long does not fit: the count would be of another path
+      sink = r.parameters;
+    }
+  } else if (which == "compose_copy_data") {
+    std::string text = letters(size);
+    for (int i = 0; i < calls; ++i)
+      sink = tovrel::composeCopyData(text.c_str()).data;
+  } else if (which == "received_text") {
+    std::string text = letters(size);
+    tovrel::CopyPayload payload{text.c_str(), static_cast<std::uint32_t>(size + 1)};
+    for (int i = 0; i < calls; ++i)
+      sink = tovrel::receivedText(payload).data();
+  } else if (which == "assemble_bmp") { // SIZE pixels, a square picture of 32 bits each
+    std::size_t side = 1;
+    while (side * side < size)
+      ++side;
+    std::uint8_t *info = tovrel::buildBitmapInfo(static_cast<std::int32_t>(side),
+                                                 static_cast<std::int32_t>(side), 1, 32, zeroed);
+    std::vector<std::uint8_t> pixels(side * side * 4, 0x5A);
+    for (int i = 0; i < calls; ++i) {
+      tovrel::BmpFile f = tovrel::assembleBmpFile(info, pixels.data(), pixels.size());
+      sink = f.bytes;
+      std::free(f.bytes);
+    }
+    std::free(info);
+  } else if (which == "is_listed") { // SIZE numbers listed, the message not among them
+    tovrel::Listener l{};
+    for (std::size_t i = 0; i < size; ++i)
+      tovrel::addMsgId(l, static_cast<std::int32_t>(0x8000 + i));
+    for (int i = 0; i < calls; ++i)
+      sink = tovrel::isListed(l, 74) ? &l : nullptr;
+  } else {
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""The benchmark table: reads what the benchmark programs printed (OUTDIR/*.out), the
+instruction counts (OUTDIR/pure.json) and the binaries' sizes, prints the table and writes it
+with its notes as Markdown.
+
+usage: report.py OUTDIR WIN32_BUILD_DIR MARKDOWN
+"""
+import datetime
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+
+
+def read_outputs(folder):
+    samples, checks, values, failed = {}, {}, {}, {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".out"):
+            continue
+        path = os.path.join(folder, name)
+        with open(path) as f:
+            for line in f:
+                words = line.split()
+                if len(words) >= 2 and words[0] == "samples":
+                    samples[words[1]] = [float(w) for w in words[2:]]
+                elif len(words) == 3 and words[0] == "check":
+                    checks[words[1]] = words[2] == "1"
+                elif len(words) == 3 and words[0] == "value":
+                    values[words[1]] = float(words[2])
+        status = path[:-4] + ".status"
+        if os.path.exists(status):
+            with open(status) as f:
+                code = f.read().strip()
+            if code != "0":
+                failed[name[:-4]] = code
+    return samples, checks, values, failed
+
+
+def quartiles(xs):
+    q = statistics.quantiles(xs, n=4, method="inclusive")
+    return q[0], q[2]
+
+
+def duration(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def fit(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx if sxx else 0.0
+    intercept = my - slope * mx
+    worst = max(abs(y - (slope * x + intercept)) for x, y in zip(xs, ys))
+    return slope, intercept, worst
+
+
+class Table:
+    def __init__(self, samples, checks, failed):
+        self.samples, self.checks, self.failed = samples, checks, failed
+        self.rows = []
+        self.misses = []
+
+    def unmeasured(self, label, group, keys):
+        if self.failed.get(group):
+            return f"the benchmark program ended with status {self.failed[group]}"
+        missing = [k for k in keys if not self.samples.get(k)]
+        if missing:
+            return "no samples of " + ", ".join(missing)
+        bad = [k for k, ok in self.checks.items() if k.startswith(group + ".") and not ok]
+        if bad:
+            return "failed checks: " + ", ".join(bad)
+        return None
+
+    def timing(self, label, group, ours, base, target, higher_is_better=False, reference=False,
+               figure=duration):
+        why = self.unmeasured(label, group, [ours, base])
+        if why:
+            self.rows.append([label, "—", "—", "not measured", target, why])
+            self.misses.append(label)
+            return
+        a, b = self.samples[ours], self.samples[base]
+        pairs = [(y / x) if higher_is_better else (x / y) for x, y in zip(a, b)]
+        ratio = statistics.median(pairs)
+        low, high = quartiles(pairs)
+        cell = f"{ratio:.3f}× ({low:.2f}–{high:.2f})"
+        if reference:
+            holds = "reference"
+        else:
+            limit = float(target.strip("≤≥× "))
+            ok = ratio >= limit if higher_is_better else ratio <= limit
+            holds = "yes" if ok else "**no**"
+            if not ok:
+                self.misses.append(label)
+        self.rows.append([label, figure(statistics.median(a)), figure(statistics.median(b)), cell,
+                          target, holds])
+
+    def size(self, label, path, limit):
+        if not os.path.exists(path):
+            self.rows.append([label, "—", "—", "not measured", f"≤ {limit // 1024} KiB",
+                              f"{os.path.basename(path)} was not built"])
+            self.misses.append(label)
+            return
+        n = os.path.getsize(path)
+        ok = n <= limit
+        if not ok:
+            self.misses.append(label)
+        self.rows.append([label, f"{n} bytes ({n / 1024:.1f} KiB)", "—", f"{n / limit:.2f} of the limit",
+                          f"≤ {limit // 1024} KiB", "yes" if ok else "**no**"])
+
+    def markdown(self):
+        head = ["case", "ours", "baseline (plain C, same run)", "ratio (quartiles)", "target",
+                "holds"]
+        lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        lines += ["| " + " | ".join(row) + " |" for row in self.rows]
+        return "\n".join(lines)
+
+
+def machine():
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    try:
+        wine = subprocess.run(["wine", "--version"], capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        wine = "wine (version unknown)"
+    load = os.getloadavg()[0]
+    return (f"{cpu}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}, {wine}, "
+            f"load average {load:.1f} at the end of the run")
+
+
+def pure_table(path):
+    if not os.path.exists(path):
+        return "(no instruction counts: callgrind did not run)\n", False
+    with open(path) as f:
+        cases = json.load(f)
+    lines = ["| function | input size | instructions per call | fit | largest deviation |",
+             "|---|---|---|---|---|"]
+    linear = True
+    for c in cases:
+        slope, intercept, worst = fit(c["points"])
+        top = max(p[1] for p in c["points"])
+        sizes = ", ".join(f"{p[0]:g}" for p in c["points"])
+        counts = ", ".join(f"{p[1]:.0f}" for p in c["points"])
+        # Linear: no point further from the line than 2 % of the largest count, or 16
+        # instructions, whichever is more.
+        ok = worst <= max(0.02 * top, 16)
+        linear = linear and ok
+        lines.append(f"| `{c['function']}` | {c['unit']}: {sizes} | {counts} | "
+                     f"{slope:.3f} × size + {intercept:.0f} | {worst:.0f}"
+                     f"{'' if ok else ' (**not linear**)'} |")
+    return "\n".join(lines) + "\n", linear
+
+
+def main():
+    folder, win32, target = sys.argv[1], sys.argv[2], sys.argv[3]
+    samples, checks, values, failed = read_outputs(folder)
+    t = Table(samples, checks, failed)
+    t.timing("unlisted message through the subclassed window, same thread, 32 numbers listed",
+             "window", "window.ours_unlisted", "window.c_chain", "≤ 1.05×")
+    t.timing("(reference) the C chaining subclass against the bare window", "window",
+             "window.c_chain", "window.bare", "—", reference=True)
+    t.timing("listed message with an empty Lua handler, same thread", "window",
+             "window.ours_listed", "window.c_call", "≤ 2×")
+    t.timing("`send` of a 1 KiB text to another process's window, round trip, pinned "
+             "(`taskset -c 0`)", "copy_pinned", "copy_pinned.ours", "copy_pinned.c", "≤ 1.05×")
+    t.timing("`send` of a 1 KiB text to another process's window, round trip, unpinned",
+             "copy_unpinned", "copy_unpinned.ours", "copy_unpinned.c", "≤ 1.05×")
+    t.timing('`getIconForFileType("txt")`', "icon", "icon.ours", "icon.c", "≤ 1.05×")
+    bytes_ = values.get("bmp.bytes", 262198)
+
+    def throughput(ns):
+        return f"{bytes_ / ns:.2f} GB/s"
+
+    t.timing("BMP assembly of a 256 × 256 × 32 picture (throughput)", "bmp", "bmp.ours",
+             "bmp.memcpy", "≥ 0.8×", higher_is_better=True, figure=throughput)
+    t.timing("(reference) the same source built to call the C library's memcpy", "bmp",
+             "bmp.libcall", "bmp.memcpy", "—", higher_is_better=True, reference=True,
+             figure=throughput)
+    t.timing("(reference) memcpy into one reused block against a new block each time", "bmp",
+             "bmp.memcpy_reused", "bmp.memcpy", "—", higher_is_better=True, reference=True,
+             figure=throughput)
+    t.timing("launcher start until the interpreter runs", "launch", "launch.ours", "launch.c",
+             "≤ 1.1×")
+    t.size("binary size: `run.exe`", os.path.join(win32, "run.exe"), 32 * 1024)
+    t.size("binary size: `tovrel.dll`", os.path.join(win32, "tovrel.dll"), 64 * 1024)
+
+    table = t.markdown()
+    pure, linear = pure_table(os.path.join(folder, "pure.json"))
+    now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    text = f"""# Benchmarks ({now})
+
+Machine: {machine()}.
+
+Ours and baseline: the median of every round's figure (time per operation; for the BMP row, bytes
+per second). Ratio: the median of the per-round ratios of ours to the baseline, measured one after
+the other in the same round, with the interquartile range of those ratios in brackets. Warm-up
+rounds are dropped.
+
+{table}
+
+## Instruction counts of the pure code (callgrind, native build)
+
+Per call, at each input size; fit: least squares line through the points, in instructions per
+unit of size plus a constant; largest deviation: the furthest point from that line, in
+instructions. callgrind counts every byte that an inline `rep movsb` copies as one instruction.
+
+{pure}"""
+    with open(target, "w") as f:
+        f.write(text)
+    print(table)
+    print()
+    print(pure)
+    print(f"written to {target}")
+    if t.misses or not linear:
+        print("not holding or not measured: " + "; ".join(t.misses), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
