@@ -13,7 +13,7 @@
 namespace {
 
 constexpr ULONG_PTR cReceiver = 1, luaReceiver = 2;
-constexpr int sendsPerSample = 400;
+constexpr int sendsPerSample = 200;
 constexpr DWORD startLimitMs = 60000;
 
 HWND receivers[3];
@@ -147,7 +147,7 @@ int copyBench(const char *luaDir, const char *label) {
     callSide(L, 3, 0);
     return (now() - start) / sendsPerSample * 1e9;
   };
-  runRounds(group, {{"c", cLoop}, {"ours", luaLoop}}, 2, 15);
+  runRounds(group, {{"c", cLoop}, {"ours", luaLoop}}, 3, 61);
 
   PostMessageA(cWindow, WM_CLOSE, 0, 0);
   PostMessageA(luaWindow, WM_CLOSE, 0, 0);

@@ -9,8 +9,22 @@
 #include "programs.hpp"
 
 namespace {
-constexpr int callsPerSample = 40;
+
+constexpr int callsPerSample = 5;
+
+// The C baseline as a Lua function: its bytes pushed as the module pushes its own.
+int baselineFromLua(lua_State *L) {
+  std::size_t size = 0;
+  unsigned char *bytes = iconBmpBytes(lua_tostring(L, 1), &size);
+  if (bytes)
+    lua_pushlstring(L, reinterpret_cast<const char *>(bytes), size);
+  else
+    lua_pushnil(L);
+  std::free(bytes);
+  return 1;
 }
+
+} // namespace
 
 int iconBench(const char *luaDir) {
   lua_State *L = openSide(luaDir);
@@ -28,8 +42,9 @@ int iconBench(const char *luaDir) {
   std::free(base);
   lua_pop(L, 1);
 
-  auto oursLoop = [=] {
-    pushSide(L, "iconLoop");
+  lua_register(L, "baselineIcon", baselineFromLua);
+  auto luaLoop = [=](const char *loop) {
+    pushSide(L, loop);
     lua_pushstring(L, "txt");
     lua_pushinteger(L, callsPerSample);
     double start = now();
@@ -44,7 +59,11 @@ int iconBench(const char *luaDir) {
     }
     return (now() - start) / callsPerSample * 1e9;
   };
-  runRounds("icon", {{"c", cLoop}, {"ours", oursLoop}}, 2, 15);
+  runRounds("icon",
+            {{"c", cLoop},
+             {"ours", [=] { return luaLoop("iconLoop"); }},
+             {"c_from_lua", [=] { return luaLoop("baselineLoop"); }}},
+            5, 121);
   lua_close(L);
   return 0;
 }

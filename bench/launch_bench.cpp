@@ -56,8 +56,8 @@ int launchBench() {
   std::snprintf(ours.program, sizeof ours.program, "%s\\launch\\run.exe", folder);
   std::snprintf(base.program, sizeof base.program, "%s\\launch\\base.exe", folder);
   runRounds("launch",
-            {{"c", [&] { return startOnce(base); }}, {"ours", [&] { return startOnce(ours); }}}, 2,
-            15);
+            {{"c", [&] { return startOnce(base); }}, {"ours", [&] { return startOnce(ours); }}}, 3,
+            41);
   check("launch.run_exe_reports_started", ours.exitStatus == 1);
   check("launch.baseline_reports_started", base.exitStatus != 0);
   CloseHandle(started);

@@ -67,20 +67,20 @@ class Table:
         self.rows = []
         self.misses = []
 
-    def unmeasured(self, label, group, keys):
+    def unmeasured(self, group, keys, checks):
         if self.failed.get(group):
             return f"the benchmark program ended with status {self.failed[group]}"
         missing = [k for k in keys if not self.samples.get(k)]
         if missing:
             return "no samples of " + ", ".join(missing)
-        bad = [k for k, ok in self.checks.items() if k.startswith(group + ".") and not ok]
+        bad = [k for k, ok in self.checks.items() if k.startswith(checks + ".") and not ok]
         if bad:
             return "failed checks: " + ", ".join(bad)
         return None
 
     def timing(self, label, group, ours, base, target, higher_is_better=False, reference=False,
-               figure=duration):
-        why = self.unmeasured(label, group, [ours, base])
+               figure=duration, checks=None):
+        why = self.unmeasured(group, [ours, base], checks or group)
         if why:
             self.rows.append([label, "—", "—", "not measured", target, why])
             self.misses.append(label)
@@ -173,6 +173,9 @@ def main():
              "window", "window.ours_unlisted", "window.c_chain", "≤ 1.05×")
     t.timing("(reference) the C chaining subclass against the bare window", "window",
              "window.c_chain", "window.bare", "—", reference=True)
+    t.timing("(prototype) the same with a 64-bit mask of the listed numbers tried before the "
+             "scan (mask/tovrel.dll)", "window_mask", "window_mask.ours_unlisted",
+             "window_mask.c_chain", "≤ 1.05×")
     t.timing("listed message with an empty Lua handler, same thread", "window",
              "window.ours_listed", "window.c_call", "≤ 2×")
     t.timing("`send` of a 1 KiB text to another process's window, round trip, pinned "
@@ -180,6 +183,8 @@ def main():
     t.timing("`send` of a 1 KiB text to another process's window, round trip, unpinned",
              "copy_unpinned", "copy_unpinned.ours", "copy_unpinned.c", "≤ 1.05×")
     t.timing('`getIconForFileType("txt")`', "icon", "icon.ours", "icon.c", "≤ 1.05×")
+    t.timing("(reference) the C baseline called from Lua, its bytes pushed as a string", "icon",
+             "icon.c_from_lua", "icon.c", "—", reference=True)
     bytes_ = values.get("bmp.bytes", 262198)
 
     def throughput(ns):
@@ -190,6 +195,12 @@ def main():
     t.timing("(reference) the same source built to call the C library's memcpy", "bmp",
              "bmp.libcall", "bmp.memcpy", "—", higher_is_better=True, reference=True,
              figure=throughput)
+    t.timing("BMP assembly as above, the pixels placed 2 bytes before where the file's pixels "
+             "land, modulo 4096", "bmp", "bmp.ours_worst", "bmp.memcpy", "≥ 0.8×",
+             higher_is_better=True, figure=throughput, checks="bmp_worst")
+    t.timing("(reference) the same placement, the source built to call the C library's memcpy",
+             "bmp", "bmp.libcall_worst", "bmp.memcpy", "—", higher_is_better=True,
+             reference=True, figure=throughput, checks="bmp_worst")
     t.timing("(reference) memcpy into one reused block against a new block each time", "bmp",
              "bmp.memcpy_reused", "bmp.memcpy", "—", higher_is_better=True, reference=True,
              figure=throughput)

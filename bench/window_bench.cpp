@@ -2,6 +2,8 @@
 // subclass (C, chaining only), the module's subclass from msgListen with 32 numbers listed (an
 // unlisted and a listed message with an empty Lua handler), and a C subclass that calls an
 // empty C function before it chains.
+#include <cstdio>
+
 #include "baselines.h"
 #include "bench.hpp"
 #include "lua_side.hpp"
@@ -34,6 +36,13 @@ lua_Integer luaCalls(lua_State *L) {
   return n;
 }
 
+char checkGroup[64];
+void checkOf(const char *what, bool ok) {
+  char name[128];
+  std::snprintf(name, sizeof name, "%s.%s", checkGroup, what);
+  check(name, ok);
+}
+
 int countedCalls;
 void countingHandler(HWND, UINT, WPARAM, LPARAM) { ++countedCalls; }
 
@@ -48,9 +57,9 @@ void checkDispatch(lua_State *L, HWND ours, HWND calling) {
     for (UINT message : {listedMessage, unlistedMessage})
       answered = answered && SendMessageA(ours, message, 0, 0) == 1 &&
                  SendMessageA(calling, message, 0, 0) == 1;
-  check("window.lua_handler_runs_for_listed_only", luaCalls(L) == 10);
-  check("window.c_handler_runs_for_listed_only", countedCalls == 10);
-  check("window.previous_procedure_answers", answered);
+  checkOf("lua_handler_runs_for_listed_only", luaCalls(L) == 10);
+  checkOf("c_handler_runs_for_listed_only", countedCalls == 10);
+  checkOf("previous_procedure_answers", answered);
   if (luaL_dostring(L, "function onMessage() end") != 0)
     fail("cannot restore the empty handler");
   benchHandler = emptyHandler;
@@ -58,10 +67,12 @@ void checkDispatch(lua_State *L, HWND ours, HWND calling) {
 
 } // namespace
 
-int windowBench(const char *luaDir) {
+int windowBench(const char *luaDir, const char *moduleFolder) {
+  std::snprintf(checkGroup, sizeof checkGroup, "window%s%s", moduleFolder ? "_" : "",
+                moduleFolder ? moduleFolder : "");
   if (!registerBenchClasses(GetModuleHandleA(nullptr)))
     fail("cannot register the window classes");
-  lua_State *L = openSide(luaDir);
+  lua_State *L = openSide(luaDir, moduleFolder);
   HWND bare = newWindow(), chained = newWindow(), calling = newWindow(), ours = newWindow();
   if (!chainSubclass(chained) || !callingSubclass(calling, listedMessage))
     fail("cannot subclass the C windows");
@@ -75,11 +86,11 @@ int windowBench(const char *luaDir) {
   }
   lua_pushstring(L, "onMessage");
   callSide(L, 3, 1);
-  check("window.msgListen_subclassed", lua_tointeger(L, -1) != 0);
+  checkOf("msgListen_subclassed", lua_tointeger(L, -1) != 0);
   lua_pop(L, 1);
   checkDispatch(L, ours, calling);
 
-  runRounds("window",
+  runRounds(checkGroup,
             {
                 {"bare", [=] { return sendLoop(bare, unlistedMessage); }},
                 {"c_chain", [=] { return sendLoop(chained, unlistedMessage); }},
@@ -87,7 +98,7 @@ int windowBench(const char *luaDir) {
                 {"c_call", [=] { return sendLoop(calling, listedMessage); }},
                 {"ours_listed", [=] { return sendLoop(ours, listedMessage); }},
             },
-            3, 21);
+            3, 31);
   lua_close(L);
   return 0;
 }

@@ -37,4 +37,11 @@ function side.iconLoop(extension, n)
   end
 end
 
+-- The C baseline registered as the global baselineIcon, called the same way.
+function side.baselineLoop(extension, n)
+  for _ = 1, n do
+    baselineIcon(extension)
+  end
+end
+
 return side
