@@ -17,6 +17,11 @@ import sys
 def read_outputs(folder):
     samples, checks, values, failed = {}, {}, {}, {}
     for name in sorted(os.listdir(folder)):
+        if name.endswith(".status"):
+            with open(os.path.join(folder, name)) as f:
+                code = f.read().strip()
+            if code != "0":
+                failed[name[:-7]] = code
         if not name.endswith(".out"):
             continue
         path = os.path.join(folder, name)
@@ -29,12 +34,8 @@ def read_outputs(folder):
                     checks[words[1]] = words[2] == "1"
                 elif len(words) == 3 and words[0] == "value":
                     values[words[1]] = float(words[2])
-        status = path[:-4] + ".status"
-        if os.path.exists(status):
-            with open(status) as f:
-                code = f.read().strip()
-            if code != "0":
-                failed[name[:-4]] = code
+                elif words[:2] == ["wineserver", "CPUs"]:
+                    values[name[:-4] + ".server"] = " ".join(words[2:])
     return samples, checks, values, failed
 
 
@@ -68,8 +69,11 @@ class Table:
         self.misses = []
 
     def unmeasured(self, group, keys, checks):
-        if self.failed.get(group):
-            return f"the benchmark program ended with status {self.failed[group]}"
+        code = self.failed.get(group)
+        if code == "not built":
+            return "the benchmark program was not built"
+        if code:
+            return f"the benchmark program ended with status {code}"
         missing = [k for k in keys if not self.samples.get(k)]
         if missing:
             return "no samples of " + ", ".join(missing)
@@ -212,9 +216,15 @@ def main():
     table = t.markdown()
     pure, linear = pure_table(os.path.join(folder, "pure.json"))
     now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    servers = ("Cross-process rows: the programs pinned with `taskset -c 0` or left free; the "
+               "prefix's wineserver, warm, could run on CPUs "
+               f"{values.get('copy_pinned.server', 'unknown')} during the pinned run and "
+               f"{values.get('copy_unpinned.server', 'unknown')} during the unpinned one.")
     text = f"""# Benchmarks ({now})
 
 Machine: {machine()}.
+
+{servers}
 
 Ours and baseline: the median of every round's figure (time per operation; for the BMP row, bytes
 per second). Ratio: the median of the per-round ratios of ours to the baseline, measured one after
