@@ -1,4 +1,5 @@
 #include "winsim/system.h"
+#include "names.hpp"
 #include "winsim/control.h"
 #include "winsim/system_control.h"
 
@@ -39,17 +40,6 @@ std::map<int, int> defaultTable() {
 std::map<int, int> &metrics() {
   static std::map<int, int> table = defaultTable();
   return table;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
 }
 
 const File *findFile(LPCSTR path) {

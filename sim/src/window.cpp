@@ -1,4 +1,5 @@
 #include "winsim/window.h"
+#include "names.hpp"
 #include "winsim/control.h"
 #include "winsim/window_control.h"
 
@@ -160,17 +161,6 @@ HWND newWindow(Window w) {
   windows.emplace(reinterpret_cast<UINT_PTR>(h), std::move(w));
   acquire(Resource::windows);
   return h;
-}
-
-bool sameName(const std::string &a, LPCSTR b) {
-  if (a.size() != std::strlen(b))
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
 }
 
 const WindowClass *findClass(LPCSTR name) {
