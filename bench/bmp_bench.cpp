@@ -130,7 +130,6 @@ int bmpBench(const char *group) {
           {"memcpy_reused", [&] { return copyLoop(false); }},
       },
       3, 21);
-  value("bmp.distance", static_cast<double>(ours.distance));
   check("bmp_worst.placement_held", oursWorst.distance == 2 && libcallWorst.distance == 2);
   std::free(info);
   return 0;
