@@ -3,6 +3,11 @@
 #include <cstring>
 
 namespace tovrel {
+namespace {
+
+std::uint64_t maskBit(std::int32_t msg) { return std::uint64_t{1} << (std::uint32_t(msg) & 63); }
+
+} // namespace
 
 std::size_t msgIdRoom(const Listener &l) { return maxMsgIds - l.msgIdCount; }
 
@@ -10,10 +15,13 @@ bool addMsgId(Listener &l, std::int32_t msg) {
   if (l.msgIdCount >= maxMsgIds)
     return false;
   l.msgIds[l.msgIdCount++] = msg;
+  l.msgIdMask |= maskBit(msg);
   return true;
 }
 
 bool isListed(const Listener &l, std::int32_t msg) {
+  if ((l.msgIdMask & maskBit(msg)) == 0)
+    return false;
   for (std::uint32_t i = 0; i < l.msgIdCount; ++i)
     if (l.msgIds[i] == msg)
       return true;

@@ -14,6 +14,9 @@ struct Listener {
   char handlerName[maxHandlerName + 1];
   std::int32_t msgIds[maxMsgIds];
   std::uint32_t msgIdCount;
+  // Bit n is set when a listed number has n as its low six bits: most unlisted messages are
+  // told apart without the scan.
+  std::uint64_t msgIdMask;
 };
 
 // How many more message numbers the list takes.

@@ -19,7 +19,8 @@ TEST(Listener, ListsNumbersInOrderAndMatchesAsSigned32Bits) {
   EXPECT_EQ(l.msgIds[1], 74) << "a number already listed is stored again";
   for (std::int32_t id : {74, 0, -1, INT32_MIN})
     EXPECT_TRUE(isListed(l, id)) << id;
-  for (std::int32_t id : {73, 1, INT32_MAX})
+  // 138, 10 and 64 share their low six bits with listed numbers: the scan still decides.
+  for (std::int32_t id : {73, 1, INT32_MAX, 138, 10, 64})
     EXPECT_FALSE(isListed(l, id)) << id;
 }
 
