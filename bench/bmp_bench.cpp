@@ -1,9 +1,15 @@
 // BMP assembly of a 256 x 256 x 32 picture (assembleBmpFile) against memcpy of the same bytes
-// into a new block. The pixels lie on a page boundary, as a DIB section's do. For reference:
-// the same source built to call the C library's memcpy; both once more with the pixels placed
-// 2 bytes before where the file's pixels land, modulo a page (a copy expanded in line, rep
-// movsb, slows down on some processors when the destination lies 1 to 63 bytes past the source
-// modulo 4096); and memcpy into one reused block.
+// into a new block. The pixels lie on a page boundary, as a DIB section's do; once more they lie
+// 2 bytes before where the file's pixels land, modulo a page (the worst placement for a string
+// move, rep movsb, which slows down on some processors when the destination lies 1 to 63 bytes
+// past the source modulo 4096; the module's copy is the C library's memcpy, which must hold
+// there too). For reference: memcpy into one reused block.
+//
+// Every new block comes from the heap at a place prepared before each sample: a block of the
+// file's size taken, a second one taken behind it and held, the first one freed. Wine's heap
+// gives back the pages of a freed block that ends its heap (beyond its first 64 KiB), so a block
+// there costs fresh pages at every allocation, about 90 µs against 5 µs for the copy, and would
+// hide the copy; a block with a held one behind it keeps its pages.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +18,6 @@
 
 #include "bench.hpp"
 #include "bitmap_file.hpp"
-#include "bmp_libcall.hpp"
 #include "programs.hpp"
 
 namespace {
@@ -42,11 +47,30 @@ std::uint8_t *placed(std::size_t bytes, std::size_t offset) {
   return static_cast<std::uint8_t *>(pages) + offset;
 }
 
-tovrel::BmpFile libcall(const std::uint8_t *info, const std::uint8_t *pixels, std::size_t n) {
-  std::size_t size = 0;
-  std::uint8_t *bytes = libcallAssembleBmpFile(info, pixels, n, &size);
-  return {bytes, size};
-}
+// The place of the blocks measured, prepared before each sample and given up after it.
+struct Place {
+  std::size_t bytes;
+  std::uintptr_t at = 0;
+  void *held = nullptr;
+  bool kept = true; // every block measured came at the place, and its pages stayed
+
+  void prepare() {
+    void *first = std::malloc(bytes);
+    held = std::malloc(bytes);
+    if (!first || !held)
+      fail("no blocks of %u bytes", static_cast<unsigned>(bytes));
+    at = reinterpret_cast<std::uintptr_t>(first);
+    std::free(first);
+  }
+  void note(const void *block) { kept = kept && reinterpret_cast<std::uintptr_t>(block) == at; }
+  void giveUp() {
+    MEMORY_BASIC_INFORMATION m{};
+    kept = kept &&
+           VirtualQuery(reinterpret_cast<void *>(at + bytes / 2), &m, sizeof m) == sizeof m &&
+           m.State == MEM_COMMIT;
+    std::free(held);
+  }
+};
 
 // Every distance that a loop saw between the file's pixels and the source pixels, or page + 1
 // when it saw more than one.
@@ -55,12 +79,12 @@ struct Seen {
   void note(std::size_t d) { distance = distance == page || distance == d ? d : page + 1; }
 };
 
-template <class Assemble>
-double assembleLoop(Assemble assemble, const std::uint8_t *info, const std::uint8_t *pixels,
+double assembleLoop(const std::uint8_t *info, const std::uint8_t *pixels, Place &place,
                     Seen &seen) {
   double start = now();
   for (int i = 0; i < callsPerSample; ++i) {
-    tovrel::BmpFile f = assemble(info, pixels, pixelBytes);
+    tovrel::BmpFile f = tovrel::assembleBmpFile(info, pixels, pixelBytes);
+    place.note(f.bytes);
     seen.note(distance(f.bytes + 54, pixels));
     consume(f.bytes);
     std::free(f.bytes);
@@ -77,24 +101,18 @@ int bmpBench(const char *group) {
     pixels[i] = static_cast<std::uint8_t>(i * 7 + 3);
 
   tovrel::BmpFile file = tovrel::assembleBmpFile(info, pixels, pixelBytes);
-  std::size_t size = 0;
-  std::uint8_t *other = libcallAssembleBmpFile(info, pixels, pixelBytes, &size);
   check("bmp.file_length", file.bytes && file.size == 54 + pixelBytes);
   check("bmp.pixels_behind_the_headers",
         file.bytes && std::memcmp(file.bytes + 54, pixels, pixelBytes) == 0);
-  check("bmp.both_builds_agree",
-        file.bytes && other && size == file.size && std::memcmp(other, file.bytes, size) == 0);
   const std::size_t fileBytes = file.size;
   value("bmp.bytes", static_cast<double>(fileBytes));
   std::uint8_t *source = placed(fileBytes, 0); // the same bytes
   std::memcpy(source, file.bytes, fileBytes);
   std::uint8_t *reused = placed(fileBytes, 0);
   std::free(file.bytes);
-  std::free(other);
 
-  // Within a sample each block of this size comes back where the last one was; before each
-  // sample the worst pixels are put 2 bytes before the place where the file's pixels land,
-  // modulo a page.
+  // Before each sample of the worst placement the pixels are put 2 bytes before the place
+  // where the file's pixels land, modulo a page.
   std::uint8_t *worstPages = placed(pixelBytes + page, 0);
   auto worstPlace = [&] {
     tovrel::BmpFile probe = tovrel::assembleBmpFile(info, pixels, pixelBytes);
@@ -105,32 +123,44 @@ int bmpBench(const char *group) {
     return worst;
   };
 
+  Place place{fileBytes};
   auto copyLoop = [&](bool newBlock) {
     double start = now();
     for (int i = 0; i < callsPerSample; ++i) {
       void *block = newBlock ? std::malloc(fileBytes) : reused;
       libraryMemcpy(block, source, fileBytes);
+      if (newBlock)
+        place.note(block);
       consume(block);
       if (newBlock)
         std::free(block);
     }
     return (now() - start) / callsPerSample * 1e9;
   };
-  Seen ours, oursWorst, libcallSeen, libcallWorst;
-  runRounds(
-      group,
-      {
-          {"memcpy", [&] { return copyLoop(true); }},
-          {"ours", [&] { return assembleLoop(tovrel::assembleBmpFile, info, pixels, ours); }},
-          {"libcall", [&] { return assembleLoop(libcall, info, pixels, libcallSeen); }},
-          {"ours_worst",
-           [&] { return assembleLoop(tovrel::assembleBmpFile, info, worstPlace(), oursWorst); }},
-          {"libcall_worst",
-           [&] { return assembleLoop(libcall, info, worstPlace(), libcallWorst); }},
-          {"memcpy_reused", [&] { return copyLoop(false); }},
-      },
-      3, 21);
-  check("bmp_worst.placement_held", oursWorst.distance == 2 && libcallWorst.distance == 2);
+  auto inPlace = [&](auto measure) {
+    place.prepare();
+    double t = measure();
+    place.giveUp();
+    return t;
+  };
+  Seen ours, oursWorst;
+  runRounds(group,
+            {
+                {"memcpy", [&] { return inPlace([&] { return copyLoop(true); }); }},
+                {"ours",
+                 [&] { return inPlace([&] { return assembleLoop(info, pixels, place, ours); }); }},
+                {"ours_worst",
+                 [&] {
+                   return inPlace([&] {
+                     const std::uint8_t *worst = worstPlace();
+                     return assembleLoop(info, worst, place, oursWorst);
+                   });
+                 }},
+                {"memcpy_reused", [&] { return copyLoop(false); }},
+            },
+            3, 21);
+  check("bmp_worst.placement_held", oursWorst.distance == 2);
+  check("bmp.new_blocks_kept_their_pages", place.kept);
   std::free(info);
   return 0;
 }

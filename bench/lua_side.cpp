@@ -4,7 +4,7 @@
 
 #include "bench.hpp"
 
-lua_State *openSide(const char *luaDir, const char *moduleFolder) {
+lua_State *openSide(const char *luaDir) {
   char folder[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, folder, sizeof folder);
   if (n == 0 || n >= sizeof folder)
@@ -17,11 +17,8 @@ lua_State *openSide(const char *luaDir, const char *moduleFolder) {
     fail("no Lua state");
   luaL_openlibs(L);
   lua_getglobal(L, "package");
-  if (moduleFolder)
-    lua_pushfstring(L, "%s%s\\?.dll", folder, moduleFolder);
-  else
-    lua_pushfstring(L, "%s?.dll", folder);
-  lua_setfield(L, -2, "cpath"); // only the module beside the program, or in its subfolder
+  lua_pushfstring(L, "%s?.dll", folder);
+  lua_setfield(L, -2, "cpath"); // only the module beside the program
   lua_pushfstring(L, "%s/?.lua", luaDir);
   lua_setfield(L, -2, "path");
   lua_pop(L, 1);

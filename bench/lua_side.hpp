@@ -7,9 +7,9 @@ extern "C" {
 #include <lualib.h>
 }
 
-// luaDir: the folder that holds module_side.lua; the module comes from the program's own folder,
-// or from its subfolder moduleFolder when that is given. Ends the program on any error.
-lua_State *openSide(const char *luaDir, const char *moduleFolder = nullptr);
+// luaDir: the folder that holds module_side.lua; the module comes from the program's own folder.
+// Ends the program on any error.
+lua_State *openSide(const char *luaDir);
 // Pushes side[name], a function.
 void pushSide(lua_State *L, const char *name);
 // lua_pcall, or the program ends with the error.

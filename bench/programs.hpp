@@ -1,8 +1,7 @@
 // The benchmarks of tovrel_bench, one function each; main picks one by its first argument.
 #pragma once
 
-// moduleFolder: null for the module beside the program, or a subfolder that holds another build.
-int windowBench(const char *luaDir, const char *moduleFolder);
+int windowBench(const char *luaDir);
 int copyBench(const char *luaDir, const char *label);
 int serveC(const char *parentWindow);
 int serveLua(const char *luaDir, const char *parentWindow);

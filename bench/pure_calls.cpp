@@ -73,12 +73,21 @@ int main(int argc, char **argv) {
       std::free(f.bytes);
     }
     std::free(info);
-  } else if (which == "is_listed") { // SIZE numbers listed, the message not among them
+  } else if (which.starts_with("is_listed_")) { // SIZE numbers listed, 0x8000 on (at most 32)
     tovrel::Listener l{};
     for (std::size_t i = 0; i < size; ++i)
       tovrel::addMsgId(l, static_cast<std::int32_t>(0x8000 + i));
+    // unlisted: low six bits that no listed number has; shared: unlisted, but its low six bits
+    // are those of the first listed number; last: the last number listed.
+    const std::int32_t msg = which == "is_listed_unlisted" ? 0x8000 + 63
+                             : which == "is_listed_shared" ? 0x8000 + 64
+                             : which == "is_listed_last"
+                                 ? static_cast<std::int32_t>(0x8000 + size - 1)
+                                 : -1;
+    if (msg < 0 || size < 1 || size > 32 || tovrel::isListed(l, msg) != (which == "is_listed_last"))
+      return 3; // not the case this name stands for
     for (int i = 0; i < calls; ++i)
-      sink = tovrel::isListed(l, 74) ? &l : nullptr;
+      sink = tovrel::isListed(l, msg) ? &l : nullptr;
   } else {
     return 2;
   }

@@ -20,9 +20,19 @@ CASES = [
     ("compose_launch", "launcher::composeLaunch", "tail bytes", [0, 80, 160, 240]),
     ("compose_copy_data", "tovrel::composeCopyData", "text bytes", [16, 256, 4096, 65536]),
     ("received_text", "tovrel::receivedText", "text bytes", [16, 256, 4096, 65536]),
-    ("assemble_bmp", "tovrel::assembleBmpFile", "pixels (32 bits each)",
-     [256, 1024, 4096, 16384, 65536]),
-    ("is_listed", "tovrel::isListed", "numbers listed", [1, 8, 16, 32]),
+    # The pixels go to the C library's memcpy, which picks its way by size: glibc here moves
+    # blocks from 8 KiB on by rep movsb (callgrind counts one instruction per byte), smaller
+    # ones by vector moves. One case on each side of that threshold, square pictures only.
+    ("assemble_bmp", "tovrel::assembleBmpFile", "pixels (32 bits each), up to 6.25 KiB",
+     [256, 576, 1024, 1600]),
+    ("assemble_bmp", "tovrel::assembleBmpFile", "pixels (32 bits each), 16 KiB and more",
+     [4096, 16384, 65536, 262144]),
+    ("is_listed_unlisted", "tovrel::isListed", "numbers listed, an unlisted one asked",
+     [1, 8, 16, 32]),
+    ("is_listed_shared", "tovrel::isListed",
+     "numbers listed, an unlisted one asked that shares the first one's low six bits",
+     [1, 8, 16, 32]),
+    ("is_listed_last", "tovrel::isListed", "numbers listed, the last one asked", [1, 8, 16, 32]),
 ]
 FEW, MANY = 2, 12
 

@@ -77,7 +77,8 @@ class Table:
         missing = [k for k in keys if not self.samples.get(k)]
         if missing:
             return "no samples of " + ", ".join(missing)
-        bad = [k for k, ok in self.checks.items() if k.startswith(checks + ".") and not ok]
+        prefixes = tuple(c + "." for c in ([checks] if isinstance(checks, str) else checks))
+        bad = [k for k, ok in self.checks.items() if k.startswith(prefixes) and not ok]
         if bad:
             return "failed checks: " + ", ".join(bad)
         return None
@@ -177,9 +178,9 @@ def main():
              "window", "window.ours_unlisted", "window.c_chain", "≤ 1.05×")
     t.timing("(reference) the C chaining subclass against the bare window", "window",
              "window.c_chain", "window.bare", "—", reference=True)
-    t.timing("(prototype) the same with a 64-bit mask of the listed numbers tried before the "
-             "scan (mask/tovrel.dll)", "window_mask", "window_mask.ours_unlisted",
-             "window_mask.c_chain", "≤ 1.05×")
+    t.timing("(reference) an unlisted message whose low six bits a listed number shares, so "
+             "that the scan of all 32 runs", "window", "window.ours_shared", "window.c_chain",
+             "—", reference=True)
     t.timing("listed message with an empty Lua handler, same thread", "window",
              "window.ours_listed", "window.c_call", "≤ 2×")
     t.timing("`send` of a 1 KiB text to another process's window, round trip, pinned "
@@ -196,15 +197,9 @@ def main():
 
     t.timing("BMP assembly of a 256 × 256 × 32 picture (throughput)", "bmp", "bmp.ours",
              "bmp.memcpy", "≥ 0.8×", higher_is_better=True, figure=throughput)
-    t.timing("(reference) the same source built to call the C library's memcpy", "bmp",
-             "bmp.libcall", "bmp.memcpy", "—", higher_is_better=True, reference=True,
-             figure=throughput)
     t.timing("BMP assembly as above, the pixels placed 2 bytes before where the file's pixels "
              "land, modulo 4096", "bmp", "bmp.ours_worst", "bmp.memcpy", "≥ 0.8×",
-             higher_is_better=True, figure=throughput, checks="bmp_worst")
-    t.timing("(reference) the same placement, the source built to call the C library's memcpy",
-             "bmp", "bmp.libcall_worst", "bmp.memcpy", "—", higher_is_better=True,
-             reference=True, figure=throughput, checks="bmp_worst")
+             higher_is_better=True, figure=throughput, checks=("bmp", "bmp_worst"))
     t.timing("(reference) memcpy into one reused block against a new block each time", "bmp",
              "bmp.memcpy_reused", "bmp.memcpy", "—", higher_is_better=True, reference=True,
              figure=throughput)
@@ -226,10 +221,21 @@ Machine: {machine()}.
 
 {servers}
 
-Ours and baseline: the median of every round's figure (time per operation; for the BMP row, bytes
+Ours and baseline: the median of every round's figure (time per operation; for the BMP rows, bytes
 per second). Ratio: the median of the per-round ratios of ours to the baseline, measured one after
 the other in the same round, with the interquartile range of those ratios in brackets. Warm-up
 rounds are dropped.
+
+Window rows: 32 numbers listed, `WM_APP` to `WM_APP + 31`. The unlisted message, `WM_APP + 100`,
+has low six bits that no listed number has, so the listener's mask refuses it without the scan;
+the reference row sends `WM_APP + 64`, whose low six bits `WM_APP` shares, so it costs the scan of
+all 32, as the listed message `WM_APP + 31` (the last in the list) does.
+
+BMP rows: every new block, the module's and memcpy's alike, comes from the C heap at one place
+prepared before each sample, with a held block behind it, and the run checks that its pages
+stayed. Wine's heap gives back the pages of a freed block that ends its heap, beyond its first
+64 KiB; a block there costs fresh pages at every allocation (about 90 µs for these 256 KiB,
+against 5 µs for the copy) on both sides alike, and would hide the copy.
 
 {table}
 
@@ -237,7 +243,12 @@ rounds are dropped.
 
 Per call, at each input size; fit: least squares line through the points, in instructions per
 unit of size plus a constant; largest deviation: the furthest point from that line, in
-instructions. callgrind counts every byte that an inline `rep movsb` copies as one instruction.
+instructions. The counts include what the function calls: the BMP assembly hands its pixels to
+the C library's memcpy (glibc's, natively), which moves a block under 8 KiB with vector moves
+(fewer instructions than bytes) and a larger one with rep movsb, which callgrind counts as one
+instruction per byte; its two rows lie on either side of that threshold. `isListed` first tries
+the mask of the listed numbers' low six bits: an unlisted number whose bits are clear costs the
+same at any list length, one whose bits a listed number shares costs the scan.
 
 {pure}"""
     with open(target, "w") as f:

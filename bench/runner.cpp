@@ -6,6 +6,8 @@
 
 void runRounds(const char *group, const std::vector<Variant> &variants, int warmup, int rounds) {
   std::vector<std::vector<double>> samples(variants.size());
+  for (auto &s : samples)
+    s.reserve(static_cast<std::size_t>(rounds)); // no allocation between two measurements
   for (int r = 0; r < warmup + rounds; ++r)
     for (std::size_t k = 0; k < variants.size(); ++k) {
       std::size_t i = (k + static_cast<std::size_t>(r)) % variants.size();

@@ -1,8 +1,7 @@
 // Same-thread SendMessageA loops through four procedures: the bare window, the floor of any
 // subclass (C, chaining only), the module's subclass from msgListen with 32 numbers listed (an
-// unlisted and a listed message with an empty Lua handler), and a C subclass that calls an
-// empty C function before it chains.
-#include <cstdio>
+// unlisted message, one that shares its low six bits with a listed one, and a listed message
+// with an empty Lua handler), and a C subclass that calls an empty C function before it chains.
 
 #include "baselines.h"
 #include "bench.hpp"
@@ -11,8 +10,12 @@
 
 namespace {
 
+// WM_APP + 0 to 31 are listed. The listener keeps a mask of the listed numbers' low six bits:
+// the unlisted message's bits (36) are clear in it, so it is refused without the scan; the
+// shared one's (0) are set, so it costs the scan of all 32, as the listed one does.
 constexpr UINT listedMessage = WM_APP + 31; // the last of the 32 listed: a full scan
 constexpr UINT unlistedMessage = WM_APP + 100;
+constexpr UINT sharedMessage = WM_APP + 64;
 constexpr int sendsPerSample = 20000;
 
 double sendLoop(HWND window, UINT message) {
@@ -36,13 +39,6 @@ lua_Integer luaCalls(lua_State *L) {
   return n;
 }
 
-char checkGroup[64];
-void checkOf(const char *what, bool ok) {
-  char name[128];
-  std::snprintf(name, sizeof name, "%s.%s", checkGroup, what);
-  check(name, ok);
-}
-
 int countedCalls;
 void countingHandler(HWND, UINT, WPARAM, LPARAM) { ++countedCalls; }
 
@@ -54,12 +50,12 @@ void checkDispatch(lua_State *L, HWND ours, HWND calling) {
   benchHandler = countingHandler;
   bool answered = true;
   for (int i = 0; i < 10; ++i)
-    for (UINT message : {listedMessage, unlistedMessage})
+    for (UINT message : {listedMessage, unlistedMessage, sharedMessage})
       answered = answered && SendMessageA(ours, message, 0, 0) == 1 &&
                  SendMessageA(calling, message, 0, 0) == 1;
-  checkOf("lua_handler_runs_for_listed_only", luaCalls(L) == 10);
-  checkOf("c_handler_runs_for_listed_only", countedCalls == 10);
-  checkOf("previous_procedure_answers", answered);
+  check("window.lua_handler_runs_for_listed_only", luaCalls(L) == 10);
+  check("window.c_handler_runs_for_listed_only", countedCalls == 10);
+  check("window.previous_procedure_answers", answered);
   if (luaL_dostring(L, "function onMessage() end") != 0)
     fail("cannot restore the empty handler");
   benchHandler = emptyHandler;
@@ -67,12 +63,10 @@ void checkDispatch(lua_State *L, HWND ours, HWND calling) {
 
 } // namespace
 
-int windowBench(const char *luaDir, const char *moduleFolder) {
-  std::snprintf(checkGroup, sizeof checkGroup, "window%s%s", moduleFolder ? "_" : "",
-                moduleFolder ? moduleFolder : "");
+int windowBench(const char *luaDir) {
   if (!registerBenchClasses(GetModuleHandleA(nullptr)))
     fail("cannot register the window classes");
-  lua_State *L = openSide(luaDir, moduleFolder);
+  lua_State *L = openSide(luaDir);
   HWND bare = newWindow(), chained = newWindow(), calling = newWindow(), ours = newWindow();
   if (!chainSubclass(chained) || !callingSubclass(calling, listedMessage))
     fail("cannot subclass the C windows");
@@ -86,15 +80,16 @@ int windowBench(const char *luaDir, const char *moduleFolder) {
   }
   lua_pushstring(L, "onMessage");
   callSide(L, 3, 1);
-  checkOf("msgListen_subclassed", lua_tointeger(L, -1) != 0);
+  check("window.msgListen_subclassed", lua_tointeger(L, -1) != 0);
   lua_pop(L, 1);
   checkDispatch(L, ours, calling);
 
-  runRounds(checkGroup,
+  runRounds("window",
             {
                 {"bare", [=] { return sendLoop(bare, unlistedMessage); }},
                 {"c_chain", [=] { return sendLoop(chained, unlistedMessage); }},
                 {"ours_unlisted", [=] { return sendLoop(ours, unlistedMessage); }},
+                {"ours_shared", [=] { return sendLoop(ours, sharedMessage); }},
                 {"c_call", [=] { return sendLoop(calling, listedMessage); }},
                 {"ours_listed", [=] { return sendLoop(ours, listedMessage); }},
             },
