@@ -1,6 +1,7 @@
 // send of a 1 KiB text to a window of another process, round trip: a Lua sender (send) to a
 // Lua handler (msgListen), against a C sender to a C window procedure that copies the bytes.
-// Both receivers are children of this program with the same message loop.
+// Both receiving windows live in one child of this program, on one thread with one message
+// loop, so that wherever the system runs that child, it runs both receivers alike.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr ULONG_PTR cReceiver = 1, luaReceiver = 2;
-constexpr int sendsPerSample = 200;
+constexpr int sendsPerSample = 50;
 constexpr DWORD startLimitMs = 60000;
 
 HWND receivers[3];
@@ -57,13 +58,6 @@ HWND parentOf(const char *text) {
   return reinterpret_cast<HWND>(static_cast<LONG_PTR>(std::strtoll(text, nullptr, 10)));
 }
 
-int messageLoop() {
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-    DispatchMessageA(&msg);
-  return 0;
-}
-
 HANDLE spawn(const char *arguments) {
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
@@ -92,12 +86,13 @@ void waitForReceivers() {
   }
 }
 
-bool ended(HANDLE process) {
+// The process's exit status, or 1 when it does not end.
+DWORD endOf(HANDLE process) {
   DWORD status = 1;
-  bool done = WaitForSingleObject(process, 20000) == WAIT_OBJECT_0 &&
-              GetExitCodeProcess(process, &status) && status == 0;
+  if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &status))
+    status = 1;
   CloseHandle(process);
-  return done;
+  return status;
 }
 
 const char *kilobyteText() {
@@ -109,15 +104,15 @@ const char *kilobyteText() {
 
 } // namespace
 
+// What the receiving child's exit status holds, bit by bit, when a receiver missed its bytes.
+constexpr DWORD cMissed = 4, luaMissed = 8;
+
 int copyBench(const char *luaDir, const char *label) {
   HWND parent = announceWindow();
   char arguments[MAX_PATH + 64];
-  std::snprintf(arguments, sizeof arguments, "serve-c %lld",
+  std::snprintf(arguments, sizeof arguments, "serve \"%s\" %lld", luaDir,
                 static_cast<long long>(reinterpret_cast<LONG_PTR>(parent)));
-  HANDLE cChild = spawn(arguments);
-  std::snprintf(arguments, sizeof arguments, "serve-lua \"%s\" %lld", luaDir,
-                static_cast<long long>(reinterpret_cast<LONG_PTR>(parent)));
-  HANDLE luaChild = spawn(arguments);
+  HANDLE child = spawn(arguments);
   waitForReceivers();
 
   lua_State *L = openSide(luaDir);
@@ -147,36 +142,32 @@ int copyBench(const char *luaDir, const char *label) {
     callSide(L, 3, 0);
     return (now() - start) / sendsPerSample * 1e9;
   };
-  runRounds(group, {{"c", cLoop}, {"ours", luaLoop}}, 3, 61);
+  runRounds(group, {{"c", cLoop}, {"ours", luaLoop}}, 9, 241);
 
   PostMessageA(cWindow, WM_CLOSE, 0, 0);
   PostMessageA(luaWindow, WM_CLOSE, 0, 0);
-  checkOf("c_receiver_got_the_bytes", ended(cChild));
-  checkOf("lua_handler_got_the_text", ended(luaChild));
+  DWORD status = endOf(child);
+  const bool ended = (status & ~(cMissed | luaMissed)) == 0;
+  checkOf("receiver_ended", ended);
+  checkOf("c_receiver_got_the_bytes", ended && !(status & cMissed));
+  checkOf("lua_handler_got_the_text", ended && !(status & luaMissed));
   lua_close(L);
   return 0;
 }
 
-int serveC(const char *parentText) {
-  if (!registerBenchClasses(GetModuleHandleA(nullptr)))
+// The receiving child: the C window and the window that msgListen subclasses, both announced;
+// it ends when both are closed, its status telling which receiver missed its bytes.
+int serve(const char *luaDir, const char *parentText) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!registerBenchClasses(instance))
     return 2;
-  HWND window = createBenchWindow(copyClass, GetModuleHandleA(nullptr));
-  if (!window)
-    return 2;
-  announce(parentOf(parentText), window, cReceiver);
-  messageLoop();
-  return benchReceivedCount > 0 && std::memcmp(benchReceived, kilobyteText(), 1025) == 0 ? 0 : 3;
-}
-
-int serveLua(const char *luaDir, const char *parentText) {
-  if (!registerBenchClasses(GetModuleHandleA(nullptr)))
-    return 2;
-  HWND window = createBenchWindow(benchClass, GetModuleHandleA(nullptr));
-  if (!window)
+  HWND cWindow = createBenchWindow(copyClass, instance);
+  HWND luaWindow = createBenchWindow(benchClass, instance);
+  if (!cWindow || !luaWindow)
     return 2;
   lua_State *L = openSide(luaDir);
   pushSide(L, "listen");
-  lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<LONG_PTR>(window)));
+  lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<LONG_PTR>(luaWindow)));
   lua_createtable(L, 1, 0);
   lua_pushinteger(L, WM_COPYDATA);
   lua_rawseti(L, -2, 1);
@@ -185,12 +176,22 @@ int serveLua(const char *luaDir, const char *parentText) {
   if (lua_tointeger(L, -1) == 0)
     return 2;
   lua_pop(L, 1);
-  announce(parentOf(parentText), window, luaReceiver);
-  messageLoop();
+  announce(parentOf(parentText), cWindow, cReceiver);
+  announce(parentOf(parentText), luaWindow, luaReceiver);
+  // Each window's end posts a quit; the loop goes on until both are gone.
+  MSG msg;
+  BOOL got = 1;
+  while ((IsWindow(cWindow) || IsWindow(luaWindow)) && got >= 0)
+    if ((got = GetMessageA(&msg, nullptr, 0, 0)) > 0)
+      DispatchMessageA(&msg);
+  DWORD status = 0;
+  if (benchReceivedCount == 0 || std::memcmp(benchReceived, kilobyteText(), 1025) != 0)
+    status |= cMissed;
   lua_getglobal(L, "received");
   lua_getglobal(L, "lastText");
-  bool got = lua_tointeger(L, -2) > 0 && lua_isstring(L, -1) &&
-             std::strcmp(lua_tostring(L, -1), kilobyteText()) == 0;
+  if (lua_tointeger(L, -2) == 0 || !lua_isstring(L, -1) ||
+      std::strcmp(lua_tostring(L, -1), kilobyteText()) != 0)
+    status |= luaMissed;
   lua_close(L);
-  return got ? 0 : 3;
+  return static_cast<int>(status);
 }

@@ -63,7 +63,7 @@ int iconBench(const char *luaDir) {
             {{"c", cLoop},
              {"ours", [=] { return luaLoop("iconLoop"); }},
              {"c_from_lua", [=] { return luaLoop("baselineLoop"); }}},
-            5, 121);
+            5, 361);
   lua_close(L);
   return 0;
 }

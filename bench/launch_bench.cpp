@@ -57,7 +57,7 @@ int launchBench() {
   std::snprintf(base.program, sizeof base.program, "%s\\launch\\base.exe", folder);
   runRounds("launch",
             {{"c", [&] { return startOnce(base); }}, {"ours", [&] { return startOnce(ours); }}}, 3,
-            41);
+            81);
   check("launch.run_exe_reports_started", ours.exitStatus == 1);
   check("launch.baseline_reports_started", base.exitStatus != 0);
   CloseHandle(started);

@@ -11,10 +11,8 @@ int main(int argc, char **argv) {
     return windowBench(argv[2]);
   if (is("copy", 4))
     return copyBench(argv[2], argv[3]);
-  if (is("serve-c", 3))
-    return serveC(argv[2]);
-  if (is("serve-lua", 4))
-    return serveLua(argv[2], argv[3]);
+  if (is("serve", 4))
+    return serve(argv[2], argv[3]);
   if (is("icon", 3))
     return iconBench(argv[2]);
   if (is("bmp", 2))

@@ -3,8 +3,7 @@
 
 int windowBench(const char *luaDir);
 int copyBench(const char *luaDir, const char *label);
-int serveC(const char *parentWindow);
-int serveLua(const char *luaDir, const char *parentWindow);
+int serve(const char *luaDir, const char *parentWindow);
 int iconBench(const char *luaDir);
 int bmpBench(const char *group);
 int launchBench();

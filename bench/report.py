@@ -211,8 +211,10 @@ def main():
     table = t.markdown()
     pure, linear = pure_table(os.path.join(folder, "pure.json"))
     now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
-    servers = ("Cross-process rows: the programs pinned with `taskset -c 0` or left free; the "
-               "prefix's wineserver, warm, could run on CPUs "
+    servers = ("Cross-process rows: one child process holds both receiving windows, the C "
+               "procedure and the one that `msgListen` subclasses, on one thread, so that where "
+               "the system runs it falls on both alike; the programs pinned with `taskset -c 0` "
+               "or left free; the prefix's wineserver, warm, could run on CPUs "
                f"{values.get('copy_pinned.server', 'unknown')} during the pinned run and "
                f"{values.get('copy_unpinned.server', 'unknown')} during the unpinned one.")
     text = f"""# Benchmarks ({now})

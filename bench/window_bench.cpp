@@ -16,7 +16,7 @@ namespace {
 constexpr UINT listedMessage = WM_APP + 31; // the last of the 32 listed: a full scan
 constexpr UINT unlistedMessage = WM_APP + 100;
 constexpr UINT sharedMessage = WM_APP + 64;
-constexpr int sendsPerSample = 20000;
+constexpr int sendsPerSample = 5000;
 
 double sendLoop(HWND window, UINT message) {
   double start = now();
@@ -93,7 +93,7 @@ int windowBench(const char *luaDir) {
                 {"c_call", [=] { return sendLoop(calling, listedMessage); }},
                 {"ours_listed", [=] { return sendLoop(ours, listedMessage); }},
             },
-            3, 31);
+            5, 121);
   lua_close(L);
   return 0;
 }
