@@ -8,8 +8,8 @@
 // Every new block comes from the heap at a place prepared before each sample: a block of the
 // file's size taken, a second one taken behind it and held, the first one freed. Wine's heap
 // gives back the pages of a freed block that ends its heap (beyond its first 64 KiB), so a block
-// there costs fresh pages at every allocation, about 90 µs against 5 µs for the copy, and would
-// hide the copy; a block with a held one behind it keeps its pages.
+// there costs fresh pages at every allocation, 70 to 100 µs against 5 to 7 µs for the copy,
+// and would hide the copy; a block with a held one behind it keeps its pages.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -143,7 +143,11 @@ def machine():
     except (OSError, subprocess.SubprocessError):
         wine = "wine (version unknown)"
     load = os.getloadavg()[0]
-    return (f"{cpu}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}, {wine}, "
+    cpus = f"{os.cpu_count()} CPUs"
+    usable = len(os.sched_getaffinity(0))
+    if usable != os.cpu_count():
+        cpus += f" ({usable} of them open to the run)"
+    return (f"{cpu}, {cpus}, {platform.system()} {platform.release()}, {wine}, "
             f"load average {load:.1f} at the end of the run")
 
 
@@ -236,8 +240,8 @@ all 32, as the listed message `WM_APP + 31` (the last in the list) does.
 BMP rows: every new block, the module's and memcpy's alike, comes from the C heap at one place
 prepared before each sample, with a held block behind it, and the run checks that its pages
 stayed. Wine's heap gives back the pages of a freed block that ends its heap, beyond its first
-64 KiB; a block there costs fresh pages at every allocation (about 90 µs for these 256 KiB,
-against 5 µs for the copy) on both sides alike, and would hide the copy.
+64 KiB; a block there costs fresh pages at every allocation (70 to 100 µs for these 256 KiB,
+against 5 to 7 µs for the copy) on both sides alike, and would hide the copy.
 
 {table}
 
