@@ -36,10 +36,10 @@ typedef DWORD *LPDWORD;
 typedef BYTE *LPBYTE;
 typedef long HRESULT;
 
-#define WINSIM_HANDLE(name) \
-  struct name##__ {         \
-    int unused;             \
-  };                        \
+#define WINSIM_HANDLE(name)                                                                        \
+  struct name##__ {                                                                                \
+    int unused;                                                                                    \
+  };                                                                                               \
   typedef name##__ *name
 WINSIM_HANDLE(HWND);
 WINSIM_HANDLE(HINSTANCE);
