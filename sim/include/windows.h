@@ -10,5 +10,6 @@
 #include "winsim/launch.h"
 #include "winsim/module.h"
 #include "winsim/system.h"
+#include "winsim/thread.h"
 #include "winsim/types.h"
 #include "winsim/window.h"

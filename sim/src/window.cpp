@@ -1,8 +1,11 @@
 #include "winsim/window.h"
 #include "names.hpp"
 #include "winsim/control.h"
+#include "winsim/thread.h"
+#include "winsim/thread_control.h"
 #include "winsim/window_control.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -18,6 +21,7 @@ struct WindowClass {
 
 struct Window {
   DWORD procedure = 0; // a procedure value, see procedureFor
+  DWORD thread = 0;    // the thread that made it, on which its procedure runs
   bool foreign = false;
   bool destroying = false;
   LRESULT foreignResult = 0;
@@ -29,7 +33,12 @@ constexpr DWORD tokenBase = 0xFFFF0000u;
 std::vector<WindowClass> classes;
 std::vector<WNDPROC> procedures; // procedure value tokenBase + i + 1 names procedures[i]
 std::map<UINT_PTR, Window> windows;
-std::deque<MSG> queue;
+// Posted messages, each with the thread whose queue holds it.
+struct Posted {
+  MSG msg;
+  DWORD thread;
+};
+std::deque<Posted> queue;
 UINT_PTR nextHandle = 0x10010;
 HWND foreground = nullptr;
 
@@ -116,12 +125,18 @@ LONG_PTR accessLong(HWND h, int index, std::size_t size, const LONG_PTR *newValu
   return old;
 }
 
+// The window's procedure runs on the window's thread; a caller on another thread waits for it.
 LRESULT callWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   Window *w = findWindow(h);
   if (!w)
     return 0;
   WNDPROC p = procedureFor(w->procedure);
-  return p ? p(h, message, wParam, lParam) : 0;
+  if (!p)
+    return 0;
+  DWORD caller = switchThread(w->thread);
+  LRESULT result = p(h, message, wParam, lParam);
+  switchThread(caller);
+  return result;
 }
 
 LRESULT CALLBACK foreignProcedure(HWND h, UINT, WPARAM, LPARAM) {
@@ -130,6 +145,8 @@ LRESULT CALLBACK foreignProcedure(HWND h, UINT, WPARAM, LPARAM) {
 }
 
 HWND newWindow(Window w) {
+  if (w.thread == 0)
+    w.thread = GetCurrentThreadId();
   HWND h = reinterpret_cast<HWND>(nextHandle);
   nextHandle += 2;
   windows.emplace(reinterpret_cast<UINT_PTR>(h), std::move(w));
@@ -152,6 +169,7 @@ HWND addForeignWindow(LRESULT result) {
   Window w;
   w.procedure = valueOfProcedure(foreignProcedure);
   w.foreign = true;
+  w.thread = foreignThread;
   w.foreignResult = result;
   return newWindow(std::move(w));
 }
@@ -199,7 +217,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
   callWindow(window, WM_NCDESTROY, 0, 0);
   windows.erase(reinterpret_cast<UINT_PTR>(window));
   release(Resource::windows);
-  std::erase_if(queue, [window](const MSG &m) { return m.hwnd == window; });
+  std::erase_if(queue, [window](const Posted &p) { return p.msg.hwnd == window; });
   if (foreground == window)
     foreground = nullptr;
   return TRUE;
@@ -264,18 +282,30 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (enter("PostMessageA") || (window && !findWindow(window)))
+  if (enter("PostMessageA"))
     return FALSE;
-  queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
+  DWORD thread = GetCurrentThreadId();
+  if (window) {
+    Window *w = findWindow(window);
+    if (!w)
+      return FALSE;
+    thread = w->thread;
+  }
+  queue.push_back({MSG{window, message, wParam, lParam, 0, {0, 0}}, thread});
   return TRUE;
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
-  if (enter("PeekMessageA") || !msg || queue.empty())
+  if (enter("PeekMessageA") || !msg)
     return FALSE;
-  *msg = queue.front();
+  DWORD thread = GetCurrentThreadId();
+  auto it = std::find_if(queue.begin(), queue.end(),
+                         [thread](const Posted &p) { return p.thread == thread; });
+  if (it == queue.end())
+    return FALSE;
+  *msg = it->msg;
   if (remove & PM_REMOVE)
-    queue.pop_front();
+    queue.erase(it);
   return TRUE;
 }
 
@@ -283,6 +313,13 @@ LRESULT WINAPI DispatchMessageA(const MSG *msg) {
   if (enter("DispatchMessageA") || !msg || !msg->hwnd)
     return 0;
   return callWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId) {
+  Window *w = enter("GetWindowThreadProcessId") ? nullptr : findWindow(window);
+  if (processId)
+    *processId = w ? (w->foreign ? foreignProcess : ownProcess) : 0;
+  return w ? w->thread : 0;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND window) {

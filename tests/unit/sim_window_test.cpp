@@ -20,18 +20,19 @@ struct Received {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  DWORD thread;
 };
 
 std::vector<Received> received;
 
 // Answers 100 + the message number, and records what it got.
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  received.push_back({window, message, wParam, lParam});
+  received.push_back({window, message, wParam, lParam, GetCurrentThreadId()});
   return 100 + message;
 }
 
 LRESULT CALLBACK closingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  received.push_back({window, message, wParam, lParam});
+  received.push_back({window, message, wParam, lParam, GetCurrentThreadId()});
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -149,6 +150,7 @@ bool dispatch(HWND w) {
   return DispatchMessageA(&m) == 100 + WM_USER;
 }
 bool isWindow(HWND w) { return IsWindow(w) != 0; }
+bool windowThread(HWND w) { return GetWindowThreadProcessId(w, nullptr) == winsim::firstThread; }
 bool foreground(HWND w) { return SetForegroundWindow(w) != 0; }
 
 const FailCase failCases[] = {
@@ -157,6 +159,7 @@ const FailCase failCases[] = {
     {"DestroyWindow", destroySecond},
     {"DefWindowProcA", closeByDefault},
     {"IsWindow", isWindow},
+    {"GetWindowThreadProcessId", windowThread},
     {"SetWindowLongA", setLong},
     {"GetWindowLongA", getLong},
     {"SetWindowLongPtrA", setLongPtr},
@@ -377,6 +380,47 @@ TEST_F(SimWindow, ForeignWindowRefusesAnotherProcedure) {
   EXPECT_EQ(SetWindowLongA(foreign, GWL_USERDATA, 3), 0);
   EXPECT_EQ(GetWindowLongA(foreign, GWL_USERDATA), 3);
   DestroyWindow(foreign);
+}
+
+// A window belongs to the thread that made it: its procedure runs there whoever sends, posts or
+// destroys, and only that thread's queue holds its posted messages.
+TEST_F(SimWindow, WindowsBelongToTheThreadThatMadeThem) {
+  EXPECT_EQ(GetCurrentThreadId(), winsim::firstThread);
+  DWORD process = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(window, &process), winsim::firstThread);
+  EXPECT_EQ(process, winsim::ownProcess);
+  EXPECT_EQ(winsim::switchThread(winsim::secondThread), winsim::firstThread);
+  HWND second = make(recordingClass);
+  EXPECT_EQ(GetWindowThreadProcessId(second, nullptr), winsim::secondThread);
+
+  // Sent from the second thread, the first thread's window runs on the first.
+  EXPECT_EQ(SendMessageA(window, WM_USER, 1, 0), 100 + WM_USER);
+  EXPECT_EQ(GetCurrentThreadId(), winsim::secondThread) << "the sender's thread is back";
+  PostMessageA(window, WM_USER, 2, 0);
+  PostMessageA(second, WM_USER, 3, 0);
+  PostMessageA(nullptr, WM_USER, 4, 0); // the second thread's own
+  MSG m;
+  std::vector<WPARAM> seen;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    seen.push_back(m.wParam);
+  EXPECT_EQ(seen, (std::vector<WPARAM>{3, 4})) << "only the second thread's queue";
+  winsim::switchThread(winsim::firstThread);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, WPARAM(2));
+  DestroyWindow(second); // from the first thread: its last messages run on the second
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].thread, winsim::firstThread);
+  EXPECT_EQ(received[1].message, UINT(WM_DESTROY));
+  EXPECT_EQ(received[1].thread, winsim::secondThread);
+  EXPECT_EQ(received[2].thread, winsim::secondThread);
+  EXPECT_EQ(GetCurrentThreadId(), winsim::firstThread);
+
+  HWND foreign = winsim::addForeignWindow();
+  EXPECT_EQ(GetWindowThreadProcessId(foreign, &process), winsim::foreignThread);
+  EXPECT_EQ(process, winsim::foreignProcess);
+  DestroyWindow(foreign);
+  EXPECT_EQ(GetWindowThreadProcessId(foreign, &process), 0u) << "no window";
+  EXPECT_EQ(process, 0u);
 }
 
 TEST_F(SimWindow, ForegroundOnlyForAnExistingWindow) {

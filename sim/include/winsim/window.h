@@ -103,15 +103,22 @@ LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPA
                                LPARAM lParam);
 
 // Calls the window's current procedure at once and gives its result; 0 for an unknown window.
+// Every procedure of a window runs on the thread that made the window (a sender on another
+// thread waits for it, as if that thread were waiting for messages), and so do the messages of
+// DestroyWindow and DispatchMessageA.
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Queues the message; a null window makes it a message of the thread. FALSE for an unknown
-// window.
+// Queues the message for the window's thread; a null window makes it a message of the calling
+// thread. FALSE for an unknown window.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The oldest queued message, taken from the queue with PM_REMOVE; no filters (the hosts pass
-// none). FALSE when none is there: the simulated platform never waits.
+// The calling thread's oldest queued message, taken from the queue with PM_REMOVE; no filters
+// (the hosts pass none). FALSE when none is there: the simulated platform never waits.
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
 // Hands a queued message to its window's procedure; 0 for a thread message.
 LRESULT WINAPI DispatchMessageA(const MSG *msg);
+
+// The thread that made the window, and its process in *processId when that is not null; 0 (and
+// process 0) for an unknown window.
+DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
 
 // Non-zero for an existing window, which becomes the foreground window; 0 otherwise.
 BOOL WINAPI SetForegroundWindow(HWND window);

@@ -1,5 +1,6 @@
 // Test controls of the simulated windows. Not part of the platform interface.
 #pragma once
+#include "winsim/thread_control.h"
 #include "winsim/types.h"
 
 namespace winsim {
@@ -9,8 +10,8 @@ HWND foregroundWindow();
 
 // A window that belongs to another process: it exists and takes messages (its procedure gives
 // `result` for every message) but its procedure cannot be replaced; SetWindowLongA and
-// SetWindowLongPtrA on GWL_WNDPROC give 0 there, as the real platform refuses. Counts as a live
-// window until DestroyWindow.
+// SetWindowLongPtrA on GWL_WNDPROC give 0 there, as the real platform refuses; its thread and
+// process are foreignThread and foreignProcess. Counts as a live window until DestroyWindow.
 HWND addForeignWindow(LRESULT result = 0);
 
 // How many messages wait in the queue.
