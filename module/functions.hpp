@@ -10,4 +10,8 @@ int setForegroundWindow(lua_State *L); // utilities.cpp
 int getIconForFileType(lua_State *L);  // file_icon.cpp
 int getLongPathName(lua_State *L);     // utilities.cpp
 int getSystemMetrics(lua_State *L);    // utilities.cpp
+
+// What the bridge keeps in each state that opens the module, made by the open function: its
+// handler thread and the finalizer that ends listening when the state closes. bridge.cpp
+void makeAnchor(lua_State *L);
 } // namespace tovrel

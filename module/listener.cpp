@@ -12,9 +12,11 @@ std::uint64_t maskBit(std::int32_t msg) { return std::uint64_t{1} << (std::uint3
 std::size_t msgIdRoom(const Listener &l) { return maxMsgIds - l.msgIdCount; }
 
 bool addMsgId(Listener &l, std::int32_t msg) {
-  if (l.msgIdCount >= maxMsgIds)
+  std::uint32_t n = l.msgIdCount; // read once: the bound and the index are the same count
+  if (n >= maxMsgIds)
     return false;
-  l.msgIds[l.msgIdCount++] = msg;
+  l.msgIds[n] = msg;
+  l.msgIdCount = n + 1;
   l.msgIdMask |= maskBit(msg);
   return true;
 }
@@ -34,37 +36,6 @@ bool setHandlerName(Listener &l, const char *name) {
     return false;
   std::memcpy(l.handlerName, name, n + 1);
   return true;
-}
-
-const Subclass *findSubclass(const SubclassTable &t, std::uintptr_t window) {
-  for (std::uint32_t i = 0; i < t.count; ++i)
-    if (t.entries[i].window == window)
-      return &t.entries[i];
-  return nullptr;
-}
-
-bool isFull(const SubclassTable &t) { return t.count >= maxWindows; }
-
-bool addSubclass(SubclassTable &t, Subclass entry) {
-  if (isFull(t) || findSubclass(t, entry.window))
-    return false;
-  t.entries[t.count++] = entry;
-  return true;
-}
-
-bool isInstalledValue(const SubclassTable &t, std::uintptr_t value) {
-  for (std::uint32_t i = 0; i < t.count; ++i)
-    if (t.entries[i].installed == value)
-      return true;
-  return false;
-}
-
-void removeSubclass(SubclassTable &t, std::uintptr_t window) {
-  for (std::uint32_t i = 0; i < t.count; ++i)
-    if (t.entries[i].window == window) {
-      t.entries[i] = t.entries[--t.count];
-      return;
-    }
 }
 
 } // namespace tovrel

@@ -26,5 +26,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 extern "C" int luaopen_tovrel(lua_State *L) {
   luaL_register(L, "tovrel", moduleFunctions);
+  tovrel::makeAnchor(L);
   return 0;
 }

@@ -23,14 +23,18 @@ local function listenInCoroutine()
   return coroutine.status(co), probe
 end
 
+-- The thread that listened last is kept (its globals hold the handler) until another listens.
 t.case("msgListen from a coroutine that then ends", function()
   local status, probe = listenInCoroutine()
   t.eq(status, "dead", "status")
   collectgarbage("collect")
-  collectgarbage("collect")
-  t.eq(probe[1], nil, "the coroutine was collected")
+  t.truthy(probe[1], "the coroutine is kept while it is the one that listened")
   t.eq(m.send(w, "after the end"), 41, "send")
   t.eq(texts[#texts], "after the end", "handler")
+  m.msgListen(w, {}, "onText")
+  collectgarbage("collect")
+  collectgarbage("collect")
+  t.eq(probe[1], nil, "collected once another thread listened")
 end)
 
 t.case("msgListen from a coroutine that waits: the handler runs elsewhere", function()

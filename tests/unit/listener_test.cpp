@@ -56,36 +56,61 @@ TEST(Listener, HandlerNamesUpTo255Bytes) {
   }
 }
 
-TEST(SubclassTable, KeepsEachWindowsOwnPreviousProcedure) {
-  SubclassTable t{};
-  EXPECT_EQ(findSubclass(t, 1), nullptr);
-  ASSERT_TRUE(addSubclass(t, {1, 100, 7}));
-  ASSERT_TRUE(addSubclass(t, {2, 200, 7}));
-  ASSERT_TRUE(addSubclass(t, {3, 300, 8}));
-  EXPECT_FALSE(addSubclass(t, {2, 999, 7})) << "a window has one entry";
-  ASSERT_NE(findSubclass(t, 2), nullptr);
-  EXPECT_EQ(findSubclass(t, 2)->previous, 200u);
-  EXPECT_TRUE(isInstalledValue(t, 8));
-  EXPECT_FALSE(isInstalledValue(t, 200));
-  removeSubclass(t, 1);
-  EXPECT_EQ(findSubclass(t, 1), nullptr);
-  EXPECT_EQ(findSubclass(t, 2)->previous, 200u);
-  EXPECT_EQ(findSubclass(t, 3)->previous, 300u);
-  removeSubclass(t, 42); // not in the table: nothing changes
-  EXPECT_EQ(t.count, 2u);
+// Windows and procedures as the pure table sees them: any types of pointer size.
+using Table = SubclassTable<const int *, long>;
+const int windowsAt[maxWindows + 1] = {};
+const int *windowNo(std::size_t i) { return &windowsAt[i]; }
+
+Subclass<const int *, long> *add(Table &t, const int *window, long previous) {
+  Subclass<const int *, long> *e = takeSubclass(t, window);
+  if (e)
+    e->previous = previous;
+  return e;
+}
+
+TEST(SubclassTable, KeepsEachWindowsOwnPreviousProcedureInPlace) {
+  Table t{};
+  EXPECT_EQ(findSubclass(t, windowNo(1)), nullptr);
+  auto *one = add(t, windowNo(1), 100);
+  auto *two = add(t, windowNo(2), 200);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(findSubclass(t, windowNo(2)), two);
+  EXPECT_EQ(findSubclass(t, windowNo(2))->previous, 200);
+  dropSubclass(*one, windowNo(1));
+  EXPECT_EQ(findSubclass(t, windowNo(1)), nullptr);
+  EXPECT_EQ(findSubclass(t, windowNo(2)), two) << "the other entry stays where it was";
+  dropSubclass(*two, windowNo(3)); // no longer that window's: nothing changes
+  EXPECT_EQ(findSubclass(t, windowNo(2)), two);
+  EXPECT_EQ(add(t, windowNo(3), 300), one) << "a freed entry is used again";
 }
 
 TEST(SubclassTable, RefusesWindowsBeyondItsSize) {
-  SubclassTable t{};
-  for (std::uintptr_t w = 1; w <= maxWindows; ++w)
-    ASSERT_TRUE(addSubclass(t, {w, w * 10, 1}));
-  EXPECT_TRUE(isFull(t));
-  EXPECT_FALSE(addSubclass(t, {999, 1, 1}));
-  EXPECT_EQ(findSubclass(t, 999), nullptr);
-  EXPECT_EQ(findSubclass(t, maxWindows)->previous, maxWindows * 10);
-  removeSubclass(t, 5);
-  EXPECT_FALSE(isFull(t));
-  EXPECT_TRUE(addSubclass(t, {999, 1, 1})) << "a freed slot is used again";
+  Table t{};
+  for (std::size_t w = 1; w <= maxWindows; ++w)
+    ASSERT_NE(add(t, windowNo(w), long(w) * 10), nullptr);
+  EXPECT_EQ(add(t, windowNo(0), 1), nullptr);
+  EXPECT_EQ(findSubclass(t, windowNo(0)), nullptr);
+  EXPECT_EQ(findSubclass(t, windowNo(maxWindows))->previous, long(maxWindows) * 10);
+  dropSubclass(*findSubclass(t, windowNo(5)), windowNo(5));
+  EXPECT_NE(add(t, windowNo(0), 1), nullptr) << "a freed slot is used again";
+}
+
+TEST(ListeningTable, AnEntryKeepsItsStateUntilGivenBack) {
+  ListeningTable<const int *, unsigned> t{};
+  const int states[maxStates + 1] = {};
+  Listening<const int *, unsigned> *first = takeListening(t, &states[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->owner.load(), 0u) << "no owner until the state listens";
+  for (std::size_t i = 1; i < maxStates; ++i)
+    ASSERT_NE(takeListening(t, &states[i]), nullptr) << i;
+  EXPECT_EQ(takeListening(t, &states[maxStates]), nullptr) << "all taken";
+  EXPECT_EQ(first->state.load(), &states[0]);
+  first->owner = 7;
+  giveBackListening(*first);
+  EXPECT_EQ(first->owner.load(), 0u);
+  EXPECT_EQ(takeListening(t, &states[maxStates]), first);
+  EXPECT_EQ(first->state.load(), &states[maxStates]);
 }
 
 } // namespace

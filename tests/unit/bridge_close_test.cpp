@@ -1,0 +1,157 @@
+// Finalizers that call into the module while their Lua state closes. Lua runs them newest
+// first: those of objects made after the module was required run while the state still
+// listens; those of older objects (and a coroutine one of them resumes) run after the module's
+// own finalizer ended listening, so their msgListen must refuse and their sends must reach the
+// window's own procedure. After the close, no message may reach the closed state.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+LRESULT CALLBACK answerOne(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return msg == WM_COPYDATA ? 1 : DefWindowProcA(window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK answerTwo(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return msg == WM_COPYDATA ? 2 : DefWindowProcA(window, msg, wParam, lParam);
+}
+
+HWND makeWindow(const char *className, WNDPROC procedure) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = procedure;
+  c.lpszClassName = className;
+  RegisterClassA(&c);
+  return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+LRESULT sendText(HWND window, const char *text) {
+  COPYDATASTRUCT cds{};
+  cds.cbData = static_cast<DWORD>(std::char_traits<char>::length(text) + 1);
+  cds.lpData = const_cast<char *>(text);
+  return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+}
+
+// The code with each $W and $V replaced by the handle of w and v.
+std::string withHandles(std::string code, HWND w, HWND v = nullptr) {
+  for (auto [mark, window] : {std::pair{"$W", w}, std::pair{"$V", v}})
+    for (std::size_t at; (at = code.find(mark)) != std::string::npos;)
+      code.replace(at, 2,
+                   std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(window))));
+  return code;
+}
+
+// What the script reports through note(what, number): kept outside the state that closes.
+std::vector<std::pair<std::string, bool>> notes;
+int note(lua_State *L) {
+  notes.emplace_back(luaL_checkstring(L, 1), lua_tointeger(L, 2) != 0);
+  return 0;
+}
+
+lua_State *openState() {
+  lua_State *L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "note", note);
+  return L;
+}
+
+void run(lua_State *L, const std::string &code) {
+  ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
+}
+
+// finalized(label, hwnd): a userdata whose finalizer listens on hwnd and then sends to it,
+// noting both results (the module is looked up only when it runs).
+const char *finalizedObjects = R"(
+  function finalized(label, hwnd)
+    local p = newproxy(true)
+    getmetatable(p).__gc = function()
+      note(label .. " listens", tovrel.msgListen(hwnd, {74}, "onText"))
+      note(label .. " sends", tovrel.send(hwnd, label))
+    end
+    return p
+  end
+  function onText(_, _, _, _, text) note("handler got " .. text, 1) end
+)";
+
+TEST(BridgeClose, FinalizersDuringTheCloseNeverMakeTheClosingStateListen) {
+  HWND w = makeWindow("closeOne", answerOne);
+  HWND v = makeWindow("closeTwo", answerTwo);
+  LONG_PTR procW = GetWindowLongPtrA(w, GWLP_WNDPROC);
+  LONG_PTR procV = GetWindowLongPtrA(v, GWLP_WNDPROC);
+  notes.clear();
+  lua_State *L = openState();
+  run(L, finalizedObjects);
+  // Made before the module: a coroutine that listens when resumed, its resumer, and one more
+  // object; then the module, an object made after it, the listening, and one more object.
+  run(L, withHandles("package.cpath = '" MODULE_CPATH "'"
+                     R"(
+    co = coroutine.create(function()
+      coroutine.yield()
+      note("coroutine listens", tovrel.msgListen($W, {74}, "onText"))
+    end)
+    coroutine.resume(co)
+    resumer = newproxy(true)
+    getmetatable(resumer).__gc = function() coroutine.resume(co) end
+    before = finalized("before", $W)
+    tovrel = require "tovrel"
+    after = finalized("after", $V)
+    note("listens", tovrel.msgListen($W, {74}, "onText"))
+    late = finalized("late", $W)
+  )",
+                     w, v));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].second);
+  notes.clear();
+
+  lua_close(L);
+  // The closed state must not be reached: this is where a kept pointer to it would be used.
+  EXPECT_EQ(sendText(w, "after the close"), 1);
+  EXPECT_EQ(sendText(v, "after the close"), 2);
+
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"late listens", true},    {"handler got late", true},  {"late sends", true},
+      {"after listens", true},   {"handler got after", true}, {"after sends", true},
+      {"before listens", false}, {"before sends", true},      {"coroutine listens", false},
+  };
+  EXPECT_EQ(notes, expected);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), procW) << "the window has its own procedure back";
+  EXPECT_EQ(GetWindowLongPtrA(v, GWLP_WNDPROC), procV);
+  DestroyWindow(w);
+  DestroyWindow(v);
+}
+
+// A state that never listened before its close: an old object's finalizer cannot start.
+TEST(BridgeClose, AStateThatNeverListenedCannotStartWhileItCloses) {
+  HWND w = makeWindow("closeThree", answerOne);
+  LONG_PTR procW = GetWindowLongPtrA(w, GWLP_WNDPROC);
+  notes.clear();
+  lua_State *L = openState();
+  run(L, finalizedObjects);
+  run(L, withHandles("package.cpath = '" MODULE_CPATH "'"
+                     R"(
+    before = finalized("before", $W)
+    tovrel = require "tovrel"
+  )",
+                     w));
+  lua_close(L);
+  EXPECT_EQ(sendText(w, "after the close"), 1);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"before listens", false},
+      {"before sends", true},
+  };
+  EXPECT_EQ(notes, expected);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), procW);
+  DestroyWindow(w);
+}
+
+} // namespace
