@@ -211,6 +211,59 @@ if sim then
   end)
 end
 
+t.group("listening again")
+
+local GWL_WNDPROC, WM_CLOSE = -4, 0x10
+
+t.case("after a script put the previous procedure back, msgListen subclasses again", function()
+  local x = host.window(31)
+  local p = m.msgListen(x, {}, "onMessage")
+  t.truthy(p ~= 0, "subclassed")
+  t.truthy(m.setWindowLong(x, GWL_WNDPROC, p) ~= 0, "the previous procedure put back")
+  t.eq(m.send(x, "passes by"), 31, "send")
+  t.eq(#take(), 0, "the module is out of the chain")
+  t.eq(m.msgListen(x, {}, "onMessage"), p, "listening again")
+  t.eq(m.send(x, "listened"), 31, "send")
+  local calls = take()
+  t.eq(#calls, 1, "calls")
+  t.eq(calls[1][5], "listened", "text")
+end)
+
+t.case("windows gone with their own procedure back leave no entry behind", function()
+  for i = 1, 20 do
+    local x = host.window(40)
+    local p = m.msgListen(x, {}, "onMessage")
+    t.truthy(p ~= 0, "window " .. i .. " subclassed")
+    m.setWindowLong(x, GWL_WNDPROC, p)
+    host.sendraw(x, WM_CLOSE, 0, 0) -- destroyed by the default procedure, past windowProc
+  end
+  take()
+end)
+
+t.group("the globals the handler is found in")
+
+t.case("those of the thread that listened, as they are at each message", function()
+  local G = _G
+  local env = setmetatable({marker = "env"}, {__index = G})
+  env.onEnv = function(...)
+    record(...)
+    env.loaded = loadstring("return marker")() -- C functions of the handler see them too
+  end
+  m.msgListen(w, {}, "onEnv")
+  t.eq(m.send(w, "before"), 5, "send")
+  t.eq(#take(), 0, "no onEnv among the globals yet")
+  setfenv(0, env)
+  t.eq(m.send(w, "inside"), 5, "send")
+  setfenv(0, G)
+  local calls = take()
+  t.eq(#calls, 1, "calls after setfenv")
+  t.eq(calls[1][5], "inside", "text")
+  t.eq(env.loaded, "env", "what a chunk loaded by the handler sees")
+  t.eq(m.send(w, "after"), 5, "send")
+  t.eq(#take(), 0, "the globals are back")
+  m.msgListen(w, {}, "onMessage")
+end)
+
 t.group("the window table")
 
 t.case("holds 16 windows; a destroyed window frees its place", function()

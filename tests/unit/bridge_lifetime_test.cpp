@@ -117,6 +117,27 @@ TEST(BridgeLifetime, AWindowThatStillCallsTheModuleAfterItsStateClosedIsServed) 
   DestroyWindow(w);
 }
 
+// With another procedure in front of the module's, a second subclass could close a loop (that
+// procedure calls the module's): listening again gives 0, and the chain keeps working.
+TEST(BridgeLifetime, ListeningAgainBehindAnotherProcedureGivesZeroAndKeepsTheChain) {
+  HWND w = makeWindow("lifetimeFront", answerOne);
+  Lua lua;
+  std::string listen = "tovrel.msgListen(" + handle(w) + ", {74}, 'onText')";
+  lua_Number previous = lua.number(listen);
+  ASSERT_NE(previous, 0);
+  belowOuter = SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(outer));
+  outerCalls = 0;
+  EXPECT_EQ(lua.number(listen), 0);
+  EXPECT_EQ(sendText(w, "through"), 1);
+  EXPECT_EQ(outerCalls, 1);
+  EXPECT_EQ(lua.text("texts"), "through") << "still listening behind it";
+  SetWindowLongPtrA(w, GWLP_WNDPROC, belowOuter); // it takes itself out again
+  EXPECT_EQ(lua.number(listen), previous);
+  EXPECT_EQ(sendText(w, "again"), 1);
+  EXPECT_EQ(lua.text("texts"), "throughagain");
+  DestroyWindow(w);
+}
+
 TEST(BridgeLifetime, EachWindowEndsInItsOwnPreviousProcedure) {
   HWND a = makeWindow("lifetimeOne", answerOne);
   HWND b = makeWindow("lifetimeTwo", answerTwo);
