@@ -68,7 +68,7 @@ HWND makeWindow() {
 struct Lua {
   Budget budget;
   lua_State *L = lua_newstate(budgetAlloc, &budget);
-  Lua(HWND w) {
+  explicit Lua(HWND w) {
     luaL_openlibs(L);
     lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<LONG_PTR>(w)));
     lua_setglobal(L, "w");
@@ -90,16 +90,6 @@ struct Lua {
     return yes;
   }
 };
-
-// The message numbers belong to the process and only grow: the first listening call lists them,
-// every later one adds none.
-std::string listening(const char *code) {
-  static bool listed = false;
-  std::string s = code;
-  s.replace(s.find("ids"), 3, listed ? "{}" : "{74, 1025}");
-  listed = true;
-  return s;
-}
 
 // What exists of the resources a call may take (and of windows, when asked), for the report.
 std::string leftBehind(bool windows) {
@@ -133,6 +123,8 @@ struct Case {
   const char *listen = nullptr;
   // The platform calls of a call that got past the platform's first one, or null.
   const char *trace = nullptr;
+  // The size of the string whose push must have failed once: the result's or the received text's.
+  size_t pushed = 0;
 };
 
 const Case cases[] = {
@@ -145,11 +137,13 @@ const Case cases[] = {
      "SHGetFileInfoA:0,0x111 GetDC CreateCompatibleDC ReleaseDC GetIconInfo "
      "CreateDIBSection:40,16,16,1,32,0,1024,0,0,0,0,0 GetObjectA:dib LocalAlloc:0x40,40 "
      "SelectObject:dib DrawIconEx:0,0,16,16,0,3 SelectObject:stock DeleteObject:dib DeleteDC "
-     "LocalFree DeleteObject:color DeleteObject:mask DestroyIcon"},
+     "LocalFree DeleteObject:color DeleteObject:mask DestroyIcon",
+     1078},
     {"getLongPathName", "return tovrel.getLongPathName('C:\\\\LONGFO~1\\\\a.txt')",
      "r == 'C:\\\\Long folder\\\\a.txt'"},
     {"getSystemMetrics", "return tovrel.getSystemMetrics(0)", "r == 1024"},
-    {"dispatch", "return tovrel.send(w, text)", "r == 7", "tovrel.msgListen(w, ids, 'onMessage')"},
+    {"dispatch", "return tovrel.send(w, text)", "r == 7",
+     "tovrel.msgListen(w, {74, 1025}, 'onMessage')", nullptr, 65536},
 };
 
 class OutOfMemory : public testing::TestWithParam<Case> {
@@ -184,7 +178,7 @@ TEST_P(OutOfMemory, EachAllocationOfTheCallFailsInTurnAndNothingIsLeftBehind) {
       int idleHeight = 0;
       if (c.listen) {
         listener.emplace(w);
-        listener->run(listening(c.listen));
+        listener->run(c.listen);
         SendMessageA(w, WM_USER + 1, 0, 0);
         ASSERT_TRUE(listener->holds("runner ~= false")) << "the handler ran";
         lua_getglobal(listener->L, "runner");
@@ -233,6 +227,8 @@ TEST_P(OutOfMemory, EachAllocationOfTheCallFailsInTurnAndNothingIsLeftBehind) {
       }
 
       // The states work on: the same call again, with memory to spare.
+      if (listener)
+        listener->run("received = 0");
       caller.run("r = (function() " + std::string(c.call) + " end)()");
       EXPECT_TRUE(caller.holds(c.result));
       if (listener) {
@@ -242,9 +238,7 @@ TEST_P(OutOfMemory, EachAllocationOfTheCallFailsInTurnAndNothingIsLeftBehind) {
     DestroyWindow(w);
     EXPECT_EQ(leftBehind(true), "");
   }
-  if (c.listen) {
-    EXPECT_GE(largestFailed, 65536u) << "the text's push failed once";
-  }
+  EXPECT_GE(largestFailed, c.pushed) << "the string's push failed once";
   std::printf("%-20s %2d allocations, each failed in turn\n", c.name, failures);
 }
 
