@@ -30,8 +30,8 @@ if(NOT TOVREL_WIN32)
   add_library(lua51 SHARED ${lua_sources})
   target_include_directories(lua51 SYSTEM PUBLIC ${lua_src})
   target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX LUA_USE_DLOPEN LUA_USE_APICHECK)
-  # The API checks are assertions: kept in optimised builds too. Lua's own code is not held to
-  # our warnings.
+  # The API checks are assertions: kept in optimised builds too. Lua's own warnings are not ours
+  # to mend.
   target_compile_options(lua51 PRIVATE -UNDEBUG -w)
   if(TOVREL_SANITIZE OR TOVREL_FUZZ)
     # Lua turns numbers into C integers by a plain conversion, undefined for values out of range
@@ -52,13 +52,16 @@ if(NOT TOVREL_WIN32)
 endif()
 
 set(lua_cc ${CMAKE_C_COMPILER})
+# Lua's makefile archives liblua.a with AR and RANLIB and links lua.exe against it. Here AR links
+# the objects into lua51.dll with its import library instead, RANLIB strips that DLL, and the link
+# flags take libgcc statically: the stock mingw recipe would need libgcc_s_dw2-1.dll.
 set(lua_outputs ${CMAKE_BINARY_DIR}/lua51.dll ${CMAKE_BINARY_DIR}/liblua51.dll.a
                 ${CMAKE_BINARY_DIR}/lua.exe)
 add_custom_command(
   OUTPUT ${lua_outputs}
   COMMAND make -s -C ${lua_src} CC=${lua_cc}
           "AR=${lua_cc} -shared -static-libgcc -Wl,--out-implib,liblua51.dll.a -o"
-          "RANLIB=i686-w64-mingw32-strip --strip-unneeded"
+          "RANLIB=${CMAKE_STRIP} --strip-unneeded"
           LUA_A=lua51.dll LUA_T=lua.exe "MYCFLAGS=-DLUA_BUILD_AS_DLL -w" MYLIBS=
           "MYLDFLAGS=-s -static-libgcc" lua.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${lua_src}/lua51.dll ${lua_src}/liblua51.dll.a

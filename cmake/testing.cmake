@@ -13,6 +13,32 @@ else()
 endif()
 
 set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
+# The test tools need pefile and Pillow, which the system's interpreter has (a python3 first on
+# PATH may be another one without them).
+set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the test tools")
+
+# On the win32 build every test runs with the prefixes' wineservers already up (started once per
+# run, warmed, and stopped at the end), so none waits for Wine's services to boot.
+if(TOVREL_WIN32)
+  add_test(NAME wine_server_start COMMAND ${TOVREL_WINE} --server start)
+  add_test(NAME wine_server_stop COMMAND ${TOVREL_WINE} --server stop)
+  set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
+  set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
+endif()
+
+# tovrel_wine_fixture(): every test of the calling directory needs the wineservers. Each
+# directory that defines tests defers it to its own end (cmake_language(DEFER CALL ...)), so that
+# it also covers tests added after an early return.
+function(tovrel_wine_fixture)
+  if(NOT TOVREL_WIN32)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  list(REMOVE_ITEM tests wine_server_start wine_server_stop)
+  if(tests)
+    set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine_server)
+  endif()
+endfunction()
 
 # tovrel_unit_test(NAME SOURCES... [LIBS libs...]): a GoogleTest program run as one CTest test
 # (under Wine on the win32 build).

@@ -49,10 +49,7 @@ t.case("from this thread: the window's result, then the next text arrives", func
   end, "5")
 end)
 
-if host.platform ~= "win32" then
-  t.skip("from another process", "the simulated platform runs one process only")
-  t.done()
-end
+t.only("win32", "from another process", "the simulated platform runs one process only")
 
 t.case("from another process: send gets the window's result both times", function()
   starved(function()
