@@ -121,8 +121,9 @@ void restoreWindows() {
     HWND hwnd = s.window.load(std::memory_order_relaxed);
     if (hwnd == nullptr || !isCallersWindow(hwnd) || windowProcedure(hwnd) != s.installed)
       continue;
-    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(s.previous));
-    dropSubclass(s, hwnd);
+    // Refused, the window keeps windowProc and its entry, and forwards as before.
+    if (SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(s.previous)) != 0)
+      dropSubclass(s, hwnd);
   }
 }
 

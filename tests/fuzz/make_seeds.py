@@ -115,6 +115,180 @@ bitmap_file = {
     "short-header": b"\x10\x00",
 }
 
+class Bridge:
+    """Steps of the bridge target, byte for byte as fuzz_bridge.cpp reads them. Every step
+    starts with its number and, once a state is open, the choice of a state; a window is chosen
+    only once one exists. `handler` gives the byte a handler call reads (its actions): pass it
+    where the step makes the handler run."""
+
+    IDS = {74: 0, 0x400: 1, 0x401: 2, 0x402: 3, 0: 4, 2: 5, 0x82: 6}
+    NAMES = {"h0": 0, "h1": 3, "h" * 255: 5, "h" * 256: 6, 7: 7}
+    MESSAGES = {0x400: 0, 0x401: 1, 0x402: 2, 0: 3}
+
+    def __init__(self):
+        self.b = bytearray()
+        self.windows = 0
+        self.states = 0
+
+    def step(self, code, state=0):
+        self.b.append(code)
+        if self.states:
+            self.b.append(state)
+
+    def window_choice(self, window):
+        if self.windows:
+            self.b.append(window)
+
+    def handler(self, actions):
+        if actions is not None:
+            self.b.append(actions)
+
+    def window(self, thread=0):
+        self.step(0)
+        self.b.append(thread)
+        self.windows += 1
+        return self
+
+    def destroy(self, window):
+        self.step(1)
+        self.window_choice(window)
+        return self
+
+    def open(self, thread=0, before=(), after=()):
+        self.step(2)
+        self.b.append(thread)
+        for objects in (before, after):
+            self.b.append(len(objects))
+            for window, listed, name in objects:  # listed: WM_USER + 0 or 1; name: h0 or h1
+                self.window_choice(window)
+                self.b += bytes([listed, name])
+        self.states += 1
+        return self
+
+    def close(self, state):
+        self.step(3, state)
+        self.states -= 1
+        return self
+
+    def listen(self, state, window, ids=(), name="h0", numeral_handle=False, handler=None):
+        self.step(4, state)
+        self.window_choice(window)
+        self.b.append(0x10 if numeral_handle else 0)
+        self.b.append(len(ids))
+        self.b += bytes(self.IDS[i] for i in ids)
+        self.b.append(self.NAMES[name])
+        return self
+
+    def send(self, state, window, handler=None):
+        self.step(5, state)
+        self.window_choice(window)
+        self.handler(handler)
+        return self
+
+    def raw(self, thread, window, msg, handler=None, post=False):
+        self.step(7 if post else 6)
+        self.b.append(thread)
+        self.window_choice(window)
+        self.b.append(self.MESSAGES[msg])
+        self.handler(handler)
+        return self
+
+    def pump(self, thread, handlers=()):
+        self.step(8)
+        self.b.append(thread)
+        self.b += bytes(handlers)
+        return self
+
+    def put_back(self, state, window):
+        self.step(9, state)
+        self.window_choice(window)
+        return self
+
+    def front(self, window):
+        self.step(10)
+        self.window_choice(window)
+        return self
+
+    def set_handler(self, state, table, name, variant, kind):  # kind: 0 nil, 1 function, 2 number
+        self.step(11, state)
+        self.b += bytes([table, name, variant, kind])
+        return self
+
+    def setfenv(self, state, table):
+        self.step(12, state)
+        self.b.append(table)
+        return self
+
+    def collect(self, state):
+        self.step(13, state)
+        return self
+
+    def fail_allocation(self, state, after):
+        self.step(14, state)
+        self.b.append(after)
+        return self
+
+    def fail_platform(self, call, skip=0):  # call: 0 SetWindowLongPtrA, 1 GetWindowThreadProcessId
+        self.step(15)
+        self.b.append(call * 4 + skip)
+        return self
+
+    def foreign(self):
+        self.step(16)
+        self.windows += 1
+        return self
+
+
+WM_USER = 0x400
+B = Bridge
+bridge = {
+    "listen-and-send": B().window().open().listen(0, 0, [74], handler=0).send(0, 0, handler=0)
+    .raw(0, 0, WM_USER).close(0).b,
+    # Each thread's state is refused the other's window, then each listens on its own.
+    "two-threads": B().window(0).window(1).open(0).open(1).listen(0, 1, [74, WM_USER])
+    .listen(1, 0, [WM_USER + 1]).listen(0, 0, []).listen(1, 1, [])
+    .raw(0, 0, WM_USER).raw(0, 1, WM_USER, handler=0).send(0, 1, handler=0)
+    .listen(0, 0, []).send(1, 0, handler=0).send(1, 1).raw(1, 0, WM_USER + 1, handler=0)
+    .raw(1, 1, WM_USER, post=True).pump(1).pump(0).b,
+    # Finalizers of objects made before and after the module, while the state closes.
+    "finalizers": B().window().window(1).open(0, before=[(0, 0, 0), (1, 1, 1)],
+                                             after=[(0, 1, 0), (0, 0, 1)])
+    .listen(0, 0, [74, WM_USER]).close(0).open(1, before=[(1, 0, 0)]).listen(0, 1, [])
+    .close(0).b,
+    # The previous procedure put back, listened again; a procedure in front of the module's.
+    "put-back-and-front": B().window().open().listen(0, 0, [74]).put_back(0, 0).send(0, 0)
+    .listen(0, 0, []).send(0, 0, handler=0).front(0).listen(0, 0, []).send(0, 0, handler=0)
+    .front(0).listen(0, 0, []).put_back(0, 0).front(0).listen(0, 0, []).destroy(0).b,
+    # A handler that sends again (and that handler listens), then raises.
+    "nested": B().window().window().open().listen(0, 0, [74, WM_USER])
+    .send(0, 0, handler=2 | 4).b
+    + bytes([1, 1])  # action: send to window 1 (no handler there)
+    + bytes([0, 0, 0, 1, 2, 0])  # action: msgListen on window 0 listing WM_USER + 1, as h0
+    + B().b,
+    # The handler is looked up among the current globals of the thread that listened.
+    "globals": B().window().open().listen(0, 0, [74], name="h1").send(0, 0).setfenv(0, 1)
+    .send(0, 0, handler=0).set_handler(0, 1, 1, 0, 0).send(0, 0).set_handler(0, 0, 1, 1, 1)
+    .send(0, 0, handler=0).setfenv(0, 0).collect(0).send(0, 0, handler=0).b,
+    # Allocation failures in the sender's state and in the dispatch.
+    "allocation-failures": B().window().open().open().listen(1, 0, [74]).fail_allocation(1, 0)
+    .send(0, 0).fail_allocation(0, 0).send(0, 0).send(0, 0, handler=0).fail_allocation(1, 1)
+    .send(0, 0).b,
+    # The platform refuses the subclass, and then the window's procedure at the close.
+    "platform-failures": B().window().window(1).open().fail_platform(0).listen(0, 0, [74])
+    .fail_platform(1).listen(0, 0, [74]).listen(0, 0, []).send(0, 0, handler=0)
+    .fail_platform(0).close(0).raw(0, 0, WM_USER).b,
+    # Arguments msgListen refuses; a full list; the longest name and one byte more.
+    "refusals": B().window().foreign().open().listen(0, 0, [74], numeral_handle=True)
+    .listen(0, 0, [WM_USER], name=7).listen(0, 1, [74]).listen(0, 0, [0, 2, 0x82], name="h" * 255)
+    .listen(0, 0, [74], name="h" * 256).send(0, 1).destroy(1).send(0, 1).b,
+}
+# Windows gone with their own procedure back: more than the module's table holds.
+cycle = B().open()
+for i in range(20):
+    cycle.window().listen(0, i, []).put_back(0, i).destroy(i)
+bridge["gone-windows"] = cycle.b
+
 write("command_line", command_line)
 write("copy_data", copy_data)
 write("bitmap_file", bitmap_file)
+write("bridge", bridge)
