@@ -186,7 +186,7 @@ def main():
              "that the scan of all 32 runs", "window", "window.ours_shared", "window.c_chain",
              "—", reference=True)
     t.timing("listed message with an empty Lua handler, same thread", "window",
-             "window.ours_listed", "window.c_call", "≤ 2×")
+             "window.ours_listed", "window.c_call", "≤ 1.6×")
     t.timing("`send` of a 1 KiB text to another process's window, round trip, pinned "
              "(`taskset -c 0`)", "copy_pinned", "copy_pinned.ours", "copy_pinned.c", "≤ 1.05×")
     t.timing("`send` of a 1 KiB text to another process's window, round trip, unpinned",

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -183,6 +185,39 @@ TEST(BridgeLifetime, OnlyTheListeningStateEndsListeningWhenItCloses) {
   EXPECT_EQ(sendText(c, "again"), 1);
   EXPECT_EQ(third.text("texts"), "again");
   DestroyWindow(c);
+}
+
+// The module keeps one entry per state that listens: 64 states listen at once, the 65th is
+// refused and changes nothing, and a state that closes makes room.
+TEST(BridgeLifetime, SixtyFourStatesListenAtOnceAndTheNextIsRefused) {
+  HWND w = makeWindow("lifetimeMany", answerOne);
+  std::vector<std::unique_ptr<Lua>> states;
+  for (int i = 0; i < 64; ++i) { // only the first lists a number: the list holds 32 in all
+    std::string ids = i == 0 ? "{" + std::to_string(WM_USER + 60) + "}" : "{}";
+    states.push_back(std::make_unique<Lua>());
+    ASSERT_NE(states.back()->number("tovrel.msgListen(" + handle(w) + ", " + ids + ", 'onText')"),
+              0)
+        << "state " << i + 1;
+  }
+  Lua refused;
+  refused.run("function onRefused() calls = calls + 1 end");
+  EXPECT_EQ(refused.number("tovrel.msgListen(" + handle(w) + ", {" + std::to_string(WM_USER + 61) +
+                           "}, 'onRefused')"),
+            0);
+  // Nothing changed: the 64th state still listens, under its name, to the numbers listed.
+  EXPECT_EQ(SendMessageA(w, WM_USER + 61, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(w, WM_USER + 60, 0, 0), 0);
+  EXPECT_EQ(states.back()->number("calls"), 1);
+  EXPECT_EQ(refused.number("calls"), 0);
+  states.front()->close();
+  EXPECT_NE(refused.number("tovrel.msgListen(" + handle(w) + ", {}, 'onRefused')"), 0);
+  EXPECT_EQ(SendMessageA(w, WM_USER + 61, 0, 0), 0);
+  EXPECT_EQ(refused.number("calls"), 0) << "the refused call appended nothing";
+  EXPECT_EQ(SendMessageA(w, WM_USER + 60, 0, 0), 0);
+  EXPECT_EQ(refused.number("calls"), 1);
+  states.clear();
+  refused.close();
+  DestroyWindow(w);
 }
 
 TEST(BridgeLifetime, MsgListenOutOfMemoryAtAnyStepLeavesNoBrokenListener) {
