@@ -63,8 +63,9 @@ void pushReceivedText(lua_State *L, LPARAM lParam) {
 }
 
 // The dispatch function: made once per state, run protected on its handler thread with the
-// message as a light userdata. Upvalue 1 is the thread that listened last; its globals become
+// message as a light userdata. Upvalue 1 is the thread that listened last: its globals become
 // the handler thread's, and the handler is looked up there (metamethods included), then called.
+// Upvalue 2 keeps the handler thread.
 int dispatchMessage(lua_State *L) {
   const Message *m = static_cast<const Message *>(lua_touserdata(L, 1));
   lua_pushthread(L);                   /* message, handler thread */

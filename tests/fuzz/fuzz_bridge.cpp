@@ -24,6 +24,7 @@
 #include "winsim/thread_control.h"
 #include "winsim/window_control.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,7 @@ void *budgetAlloc(void *ud, void *block, size_t oldSize, size_t size) {
   }
   if (size > oldSize && b->failAfter >= 0 && b->failAfter-- == 0) {
     ++allocFailures;
+    TRACE("  an allocation of %zu bytes fails\n", size);
     return nullptr; // shrinking never fails: Lua relies on it
   }
   void *p = std::realloc(block, size);
@@ -359,17 +361,67 @@ int runPlan(lua_State *L) {
   return 0;
 }
 
-// What msgListen is predicted to do; applied to the model as the call is entered, with the
-// windows as they were before, for a call that a platform failure turns into a refusal.
+// What msgListen is predicted to do; applied to the model as the call is entered.
 struct Listen {
   bool fails;
   std::int32_t result;
 } predicted;
-std::vector<Win> winsBefore;
+
+// The model as it was before a call, for a call that turns out not to have happened as
+// predicted: refused by a failing platform call, or never entered (the allocation of its call
+// frame failed).
+struct Snapshot {
+  std::vector<Win> wins;
+  std::vector<std::int32_t> listed;
+  int handlerName, listeningState;
+  DWORD listeningThread;
+};
+Snapshot before;
+
+Snapshot snapshot() { return {wins, listed, handlerName, listeningState, listeningThread}; }
+
+void restore(const Snapshot &was) {
+  wins = was.wins;
+  listed = was.listed;
+  handlerName = was.handlerName;
+  listeningState = was.listeningState;
+  listeningThread = was.listeningThread;
+}
+
+// Whether the module's list, name and listening entry are those of the model.
+bool moduleIsModel() {
+  if (tovrel::listener.msgIdCount != listed.size() ||
+      !std::equal(listed.begin(), listed.end(), tovrel::listener.msgIds) ||
+      std::strcmp(tovrel::listener.handlerName, handlerName < 0 ? "" : nameText(handlerName)) != 0)
+    return false;
+  const auto *l = tovrel::listening.load();
+  if (listeningState < 0)
+    return l == nullptr;
+  State *s = stateById(listeningState);
+  return s != nullptr && l != nullptr && l->state.load() == s->H &&
+         l->owner.load() == listeningThread;
+}
+
+// The thread whose globals the state's handler is found in, read from the module: after a call
+// of msgListen that may or may not have been entered.
+void readCaller(State &s, lua_State *L) {
+  lua_pushlightuserdata(L, &tovrel::dispatchKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_getupvalue(L, -1, 1);
+  lua_State *caller = lua_tothread(L, -1);
+  FUZZ_CHECK(caller == s.L || caller == s.H);
+  s.callerIsH = caller == s.H;
+  if (s.callerIsH) {
+    lua_getfenv(L, -1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s.tableRef[1]);
+    s.hTable = lua_rawequal(L, -1, -2) ? 1 : 0;
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 2);
+}
 
 void applyListen(const Plan &p, State &s, lua_State *L) {
   predicted = {false, 0};
-  winsBefore = wins;
   if (s.finalized)
     return; // a closing state changes nothing
   bool fromHandler = L != s.L;
@@ -422,6 +474,7 @@ void applyListen(const Plan &p, State &s, lua_State *L) {
 }
 
 void beforeCall(Plan &p, State &s, lua_State *L) {
+  before = snapshot();
   Win *w = winOf(p.h);
   if (p.fn == fnSend) {
     pushExpect(w, p.h, WM_COPYDATA, p.serial, false);
@@ -468,12 +521,26 @@ void call(lua_State *L, Plan &p) {
   if (p.fn == fnSend)
     armedPlatform = -1;
   long failuresBefore = allocFailures;
+  int sends = winsim::callCount("SendMessageA");
   int top = lua_gettop(L);
   int status = lua_cpcall(L, runPlan, &p);
   lua_settop(L, top);
   bool failed = armed >= 0 && platformFailed(armed);
   if (!p.entered)
     return;
+  if (status == LUA_ERRMEM && p.fn != fnListen) {
+    // Neither send nor setWindowLong allocates: the failure came before it was entered (its
+    // call frame), so nothing may have happened.
+    FUZZ_CHECK(allocFailures != failuresBefore);
+    if (p.fn == fnSend) {
+      FUZZ_CHECK(winsim::callCount("SendMessageA") == sends);
+      FUZZ_CHECK(pending.back().arrived[0] == 0 && pending.back().seen[0] == 0);
+      pending.pop_back();
+    } else {
+      restore(before);
+    }
+    return;
+  }
   if (p.fn == fnSend) {
     LRESULT want = popExpect();
     FUZZ_CHECK(status == 0);
@@ -481,8 +548,20 @@ void call(lua_State *L, Plan &p) {
     return;
   }
   if (p.fn == fnListen) {
+    State *s = stateOfThread(L);
+    if (status == LUA_ERRMEM) {
+      // msgListen allocates only for an error's message: without one predicted, the failure
+      // came before it was entered; with one, it was entered or not, as the module shows.
+      FUZZ_CHECK(allocFailures != failuresBefore);
+      if (!moduleIsModel() || !predicted.fails) {
+        restore(before);
+        FUZZ_CHECK(moduleIsModel());
+      }
+      readCaller(*s, L);
+      return;
+    }
     if (predicted.fails)
-      FUZZ_CHECK(status == LUA_ERRRUN || (status == LUA_ERRMEM && allocFailures != failuresBefore));
+      FUZZ_CHECK(status == LUA_ERRRUN);
     else
       FUZZ_CHECK(status == 0);
     Win *w = winOf(p.h);
@@ -490,7 +569,7 @@ void call(lua_State *L, Plan &p) {
       // The platform refused: msgListen gives 0 and leaves the window as it was. Entries of
       // windows that are gone may have been freed on the way.
       FUZZ_CHECK(p.result == 0);
-      wins = winsBefore;
+      wins = before.wins;
       for (Win &x : wins)
         if (!x.alive)
           x.entry = tovrel::findSubclass(tovrel::subclasses, x.h) != nullptr;
@@ -1066,6 +1145,7 @@ void reset() {
   listeningState = -1;
   listeningThread = 0;
   nextStateId = 0;
+  nextSerial = 1;
   armedPlatform = -1;
 }
 
