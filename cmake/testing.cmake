@@ -16,6 +16,8 @@ set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
 # The test tools need pefile and Pillow, which the system's interpreter has (a python3 first on
 # PATH may be another one without them).
 set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the test tools")
+# The locales whose ANSI code pages the launcher's tests under Wine use, made by scripts/setup.
+set(TOVREL_LOCALES ${CMAKE_SOURCE_DIR}/build/locales CACHE PATH "Locales for the code-page tests")
 
 # On the win32 build every test runs with the prefixes' wineservers already up (started once per
 # run, warmed, and stopped at the end), so none waits for Wine's services to boot.

@@ -100,12 +100,13 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
                            !append(r.parameters, used, room, tail, tailLength))))
     return false;
 
-  // The second buffer: the launcher directory, then \data; and where the interpreter must be.
+  // The second buffer: the launcher directory, then \data; the third: where the interpreter
+  // must be.
   std::size_t directoryLength = 0, interpreterLength = 0;
   return append(r.directory, directoryLength, bufferSize, first, folder) &&
          append(r.directory, directoryLength, bufferSize, u"\\data", 5) &&
-         append(r.interpreterPath, interpreterLength, interpreterPathSize, first, folder + 1) &&
-         append(r.interpreterPath, interpreterLength, interpreterPathSize, interpreter,
+         append(r.interpreterPath, interpreterLength, bufferSize, first, folder + 1) &&
+         append(r.interpreterPath, interpreterLength, bufferSize, interpreter,
                 sizeof interpreter / sizeof *interpreter - 1);
 }
 

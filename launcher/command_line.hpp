@@ -7,11 +7,9 @@
 
 namespace launcher {
 
-// Both buffers of the composition hold at most this many code units, the terminating NUL
+// Each buffer of the composition holds at most this many code units, the terminating NUL
 // included.
 inline constexpr std::size_t bufferSize = 260;
-// <launcher dir>\bin\node.exe: its directory fits "\data" in bufferSize, so this always fits.
-inline constexpr std::size_t interpreterPathSize = bufferSize - 5 + 13;
 
 struct launchRequest {
   bool valid; // false: a limit was passed or the path has no directory; launch nothing
@@ -22,8 +20,9 @@ struct launchRequest {
   int show;
   unsigned long mask;
   // Where the shell finds `file` first: <launcher dir>\bin\node.exe, which must be a file (and
-  // `directory` a folder) before anything is launched.
-  char16_t interpreterPath[interpreterPathSize];
+  // `directory` a folder) before anything is launched. The shell starts no program whose path
+  // passes bufferSize, so this is a limit too.
+  char16_t interpreterPath[bufferSize];
 };
 
 // Where the file-name part of a path begins, and where the extension of a file-name part

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t buffer = 260; // each of the two buffers, the NUL included
+constexpr std::size_t buffer = 260; // each of the buffers, the NUL included
 
 bool blank(char16_t c) { return c >= 0x01 && c <= 0x20; }
 
@@ -60,7 +60,8 @@ void checkRequest(std::u16string_view modulePath, const char16_t *tail) {
   const std::u16string_view parametersField = field(r.parameters);
   const std::u16string_view directoryField = field(r.directory);
   const std::u16string_view interpreterField = field(r.interpreterPath);
-  FUZZ_CHECK(sizeof r.parameters / 2 == buffer && sizeof r.directory / 2 == buffer);
+  FUZZ_CHECK(sizeof r.parameters / 2 == buffer && sizeof r.directory / 2 == buffer &&
+             sizeof r.interpreterPath / 2 == buffer);
 
   // The request by the rules: directory up to the last backslash, the stem up to the last dot
   // of the name behind it, quoted when it holds a blank or a tab.
@@ -79,9 +80,10 @@ void checkRequest(std::u16string_view modulePath, const char16_t *tail) {
     directory = std::u16string(modulePath.substr(0, backslash)) + u"\\data";
     interpreter = std::u16string(modulePath.substr(0, backslash)) + u"\\bin\\node.exe";
     // The module path, then the directory, a backslash and the parameters, in the first
-    // buffer; the directory and "\data" in the second; each with its NUL.
+    // buffer; the directory and "\data" in the second; the interpreter's path in the third;
+    // each with its NUL.
     fits = modulePath.size() + 1 <= buffer && backslash + 1 + parameters.size() + 1 <= buffer &&
-           directory.size() + 1 <= buffer;
+           directory.size() + 1 <= buffer && interpreter.size() + 1 <= buffer;
   }
   FUZZ_CHECK(r.valid == fits);
   if (!r.valid) {

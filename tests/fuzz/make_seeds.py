@@ -67,26 +67,30 @@ command_line = {
     "lone-surrogates": launch("C:\\\udc00\\r\ud800.exe", "run \ud800 \udfff\udc00"),
     "quoted-lone-surrogate": launch(tools, '"\ud800"\udfff'),
     # The module path: 259 units fit, 260 do not.
-    "path-259": launch(path_of(253, "r.exe"), ""),
-    "path-260": launch(path_of(254, "r.exe"), ""),
+    "path-259": launch(path_of(246, "abcdefgh.exe"), ""),
+    "path-260": launch(path_of(246, "abcdefghi.exe"), ""),
     # The directory, a backslash, the parameters and the NUL: 260 units fit, 261 do not.
-    "stem-fills": launch(path_of(253, "go"), ""),
-    "stem-over": launch(path_of(254, "go"), ""),
+    "stem-fills": launch("C:\\Tools\\" + "s" * 247, ""),
+    "stem-over": launch("C:\\Tools\\" + "s" * 248, ""),
     "tail-fills": launch(tools, "run " + "t" * 243),
     "tail-over": launch(tools, "run " + "t" * 244),
     "quoted-stem-fills": launch("C:\\Tools\\my app.exe", "run " + "t" * 238),
     "quoted-stem-over": launch("C:\\Tools\\my app.exe", "run " + "t" * 239),
     "tail-3000": launch(tools, "run " + "t" * 3000),
     "tail-32000": launch(tools, "run " + "\u65e5" * 32000),
-    # The directory, "\data" and the NUL: 260 units fit, 261 do not.
-    "directory-fills": launch(path_of(254, "."), ""),
+    # The directory, "\bin\node.exe" and the NUL: 260 units fit, 261 do not (the directory
+    # and "\data" then always fit).
+    "interpreter-fills": launch(path_of(246, "r.exe"), ""),
+    "interpreter-over": launch(path_of(247, "r.exe"), ""),
     "directory-over": launch(path_of(255, "."), ""),
 }
 cjk = "\u65e5"
 command_line.update({
     # Limits count code units, not bytes of a code page.
-    "cjk-path-259": launch(path_of(253, "r.exe", cjk), ""),
-    "cjk-path-260": launch(path_of(254, "r.exe", cjk), ""),
+    "cjk-path-259": launch(path_of(246, "abcdefgh.exe", cjk), ""),
+    "cjk-path-260": launch(path_of(246, "abcdefghi.exe", cjk), ""),
+    "cjk-interpreter-fills": launch(path_of(246, "r.exe", cjk), ""),
+    "cjk-interpreter-over": launch(path_of(247, "r.exe", cjk), ""),
     "cjk-two-folders": launch("C:\\" + cjk * 60 + "\\" + cjk * 60 + "\\run.exe", "run x"),
     # An input of an odd length: its last byte is not a code unit.
     "odd-length": launch(tools, "run x") + b"\x7f",

@@ -1,5 +1,5 @@
 // The launcher's pure half on UTF-16 code units: the command-line tail, the composed request
-// and its two limits.
+// and its limits.
 #include "command_line.hpp"
 
 #include <gtest/gtest.h>
@@ -163,9 +163,11 @@ std::u16string directoryOf(std::size_t directory, char16_t fill = u'a') {
   return u"C:\\" + std::u16string(directory - 3, fill);
 }
 
-TEST(ComposeLaunch, KeepsEveryValueWithinTheTwoBuffers) {
+TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
   const std::size_t limit = bufferSize; // code units of each buffer, NUL included
   const char16_t cjk = u'\u65e5', pairHigh = u'\xd83d';
+  // The longest launcher directory: it, "\bin\node.exe" and the NUL fill a buffer.
+  const std::size_t longest = limit - 14;
   struct Case {
     const char *what;
     std::u16string modulePath;
@@ -173,17 +175,17 @@ TEST(ComposeLaunch, KeepsEveryValueWithinTheTwoBuffers) {
     bool fits;
   } cases[] = {
       // The module path itself: at most 259 code units, whatever they are.
-      {"module path of 259", directoryOf(limit - 7) + u"\\r.exe", u"", true},
-      {"module path of 260", directoryOf(limit - 6) + u"\\r.exe", u"", false},
+      {"module path of 259", directoryOf(longest) + u"\\abcdefgh.exe", u"", true},
+      {"module path of 260", directoryOf(longest) + u"\\abcdefghi.exe", u"", false},
       {"module path of 300", directoryOf(294) + u"\\r.exe", u"", false},
-      {"CJK module path of 259", directoryOf(limit - 7, cjk) + u"\\r.exe", u"", true},
-      {"CJK module path of 260", directoryOf(limit - 6, cjk) + u"\\r.exe", u"", false},
+      {"CJK module path of 259", directoryOf(longest, cjk) + u"\\abcdefgh.exe", u"", true},
+      {"CJK module path of 260", directoryOf(longest, cjk) + u"\\abcdefghi.exe", u"", false},
       {"120 CJK characters in two folders",
        u"C:\\" + std::u16string(60, cjk) + u"\\" + std::u16string(60, cjk) + u"\\run.exe", u"",
        true},
       // The directory, a backslash, the parameters and the NUL in the first buffer.
-      {"stem longer than the name", directoryOf(limit - 7) + u"\\go", u"", true},
-      {"stem one unit too long", directoryOf(limit - 6) + u"\\go", u"", false},
+      {"stem that fills the buffer", u"C:\\Tools\\" + std::u16string(247, u's'), u"", true},
+      {"stem one unit too long", u"C:\\Tools\\" + std::u16string(248, u's'), u"", false},
       {"tail that fills the buffer", u"C:\\Tools\\run.exe", std::u16string(limit - 17, u't'), true},
       {"tail one unit too long", u"C:\\Tools\\run.exe", std::u16string(limit - 16, u't'), false},
       {"CJK tail that fills the buffer", u"C:\\Tools\\run.exe", std::u16string(limit - 17, cjk),
@@ -196,9 +198,14 @@ TEST(ComposeLaunch, KeepsEveryValueWithinTheTwoBuffers) {
        std::u16string(limit - 22, u't'), true},
       {"quoted stem one unit too long", u"C:\\Tools\\my app.exe", std::u16string(limit - 21, u't'),
        false},
-      // The directory, "\data" and the NUL in the second buffer.
-      {"directory that fills the second buffer", directoryOf(limit - 6) + u"\\.", u"", true},
-      {"directory one unit too long", directoryOf(limit - 5) + u"\\.", u"", false},
+      // The directory, "\bin\node.exe" and the NUL, where the shell must find the interpreter;
+      // "\data" behind the directory then always fits the second buffer.
+      {"interpreter path that fills its buffer", directoryOf(longest) + u"\\r.exe", u"", true},
+      {"interpreter path one unit too long", directoryOf(longest + 1) + u"\\r.exe", u"", false},
+      {"CJK interpreter path that fills its buffer", directoryOf(longest, cjk) + u"\\r.exe", u"",
+       true},
+      {"CJK interpreter path one unit too long", directoryOf(longest + 1, cjk) + u"\\r.exe", u"",
+       false},
   };
   for (const Case &c : cases) {
     const launcher::launchRequest r = composeLaunch(c.modulePath, c.tail.c_str());
@@ -206,6 +213,7 @@ TEST(ComposeLaunch, KeepsEveryValueWithinTheTwoBuffers) {
     if (!c.fits) {
       EXPECT_EQ(r.parameters[0], u'\0') << c.what;
       EXPECT_EQ(r.directory[0], u'\0') << c.what;
+      EXPECT_EQ(r.interpreterPath[0], u'\0') << c.what;
       continue;
     }
     // What fits goes in whole, never cut.
@@ -216,6 +224,7 @@ TEST(ComposeLaunch, KeepsEveryValueWithinTheTwoBuffers) {
         << c.what;
     const std::u16string parameters = r.parameters;
     EXPECT_LE(directory + 1 + parameters.size() + 1, limit) << c.what;
+    EXPECT_LE(std::u16string(r.interpreterPath).size() + 1, limit) << c.what;
     EXPECT_EQ(parameters.substr(parameters.size() - c.tail.size()), c.tail) << c.what;
   }
 }

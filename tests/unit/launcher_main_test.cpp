@@ -128,15 +128,18 @@ TEST_F(Launcher, LaunchesNothingWithoutTheDistributionsDataFolderAndInterpreter)
 }
 
 TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
-  const std::u16string longest = u"C:\\" + std::u16string(248, u'\u65e5');
+  // The longest launcher folder: it, "\bin\node.exe" and the NUL fill 260 units.
+  const std::u16string longest = u"C:\\" + std::u16string(243, u'\u65e5');
   layout(longest);
+  layout(longest + u'a');
   struct Case {
     const char *what;
     std::u16string modulePath;
     std::u16string tail;
   } cases[] = {
-      {"module path cut by the platform", longest + u"a\\run.exe", u""},
+      {"module path cut by the platform", longest + u"\\abcdefghijklmn.exe", u""},
       {"module path without a backslash", u"run.exe", u""},
+      {"interpreter path one unit too long", longest + u"a\\run.exe", u""},
       {"tail too long", u"C:\\Tools\\run.exe", std::u16string(244, u't')},
       {"tail of 32,000 units", u"C:\\Tools\\run.exe", std::u16string(32000, u'\u65e5')},
   };
@@ -149,9 +152,9 @@ TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
   winsim::failCall("GetModuleFileNameW");
   EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u""), 0);
   EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
-  // The longest module path the buffer holds whole still launches.
+  // The longest module path the buffer holds whole, in the longest folder, still launches.
   winsim::resetCalls();
-  EXPECT_EQ(winMain(longest + u"\\run.exe", u""), 1);
+  EXPECT_EQ(winMain(longest + u"\\abcdefgh.exe", u""), 1);
   EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 1);
 }
 
