@@ -21,12 +21,12 @@ from e2e_common import check, finish, scratch_dir, stop_prefix, wait_for, window
 LOCALES = {1252: "en_US.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8"}
 STARTF_USESHOWWINDOW = 0x1
 SW_SHOWNORMAL, SW_SHOWMINNOACTIVE = 1, 7
-LIMIT = 260  # code units of each of the launcher's two buffers, the NUL included
-CJK = "\u65e5"
+LIMIT = 260  # code units of each of the launcher's buffers, the NUL included
+CJK = "日"
 
 page = int(sys.argv[1])
 locales = os.path.abspath(sys.argv[2])
-run_exe, recorder_exe, starter_exe, node_exe, script_js = (os.path.abspath(p) for p in sys.argv[3:8])
+run_exe, recorder_exe, starter_exe, node_exe, script_js = map(os.path.abspath, sys.argv[3:8])
 work = scratch_dir(sys.argv[8])
 if not os.path.isfile(os.path.join(locales, LOCALES[page], "LC_CTYPE")):
     sys.exit(f"no locale {LOCALES[page]} in {locales}: run scripts/setup")
@@ -61,6 +61,9 @@ class Row:
     args: list = field(default_factory=list)
     seen_show: object = (STARTF_USESHOWWINDOW, SW_SHOWNORMAL)  # or a test of (flags, show)
 
+    def starts(self):
+        return self.parameters is not None or self.argv is not None
+
 
 def fill_tail(folder, extra=0, unit="t"):
     """The tail that fills the first buffer behind a folder (its path's length) and "run.js ",
@@ -78,7 +81,7 @@ ROWS = [
     Row("unclosed quote", '"run.exe a b', "run.js"),
     Row("tabs", "run.exe\tA\tB \t", "run.js A\tB \t"),
     Row("controls behind the name", "run.exe\x01\x1f\r\n z", "run.js z"),
-    Row("Latin-1 units", "r\xe9\xff.exe " + latin1, "run.js " + latin1),
+    Row("Latin-1 units", "réÿ.exe " + latin1, "run.js " + latin1),
     Row("quotes and backslashes", 'run.exe "a""b" \\"c\\', 'run.js "a""b" \\"c\\'),
     Row("another name", "start.exe one", "start.js one", stem="start"),
     Row("two dots", '"{exe}"', "my.tool.js", stem="my.tool"),
@@ -97,34 +100,28 @@ ROWS = [
     Row("start /min run.exe", None, "run.js x", via="start", args=["x"]),
 
     # Text outside the code page, and look-alikes of syntax, arrive as they were sent.
-    Row("Cyrillic folder and tail", '"{exe}" \u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440',
-        "run.js \u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440",
-        folder=("\u041f\u0430\u043f\u043a\u0430",)),
-    Row("Latin, Cyrillic, CJK and Hangul folder", "run.exe \u65e5\u672c \ud55c\uad6d\uc5b4 \xfc",
-        "run.js \u65e5\u672c \ud55c\uad6d\uc5b4 \xfc", folder=("d\xe9_\u0414_\u65e5_\ud55c",)),
-    Row("emoji outside the BMP", '"{exe}" \U0001F600 x', "\U0001F600.js \U0001F600 x",
-        folder=("\U0001F600\U0001F4C1",), stem="\U0001F600"),
-    Row("yen and won, a stem whose 932 trail byte is a backslash", "\u8868.exe C:\xa5Windows \u20a9100",
-        "\u8868.js C:\xa5Windows \u20a9100", folder=("C\xa5Windows \u20a9",), stem="\u8868"),
-    Row("katakana stem with a 0x5C trail byte", '"{exe}" \u30bd\u30d5\u30c8',
-        "\u30bd\u30d5\u30c8.js \u30bd\u30d5\u30c8", stem="\u30bd\u30d5\u30c8"),
+    Row("Cyrillic folder and tail", '"{exe}" Привет мир', "run.js Привет мир", folder=("Папка",)),
+    Row("Latin, Cyrillic, CJK and Hangul folder", "run.exe 日本 한국어 ü", "run.js 日本 한국어 ü",
+        folder=("dé_Д_日_한",)),
+    Row("emoji outside the BMP", '"{exe}" 😀 x', "😀.js 😀 x", folder=("😀📁",), stem="😀"),
+    Row("yen and won, a stem whose 932 trail byte is a backslash", "表.exe C:¥Windows ₩100",
+        "表.js C:¥Windows ₩100", folder=("C¥Windows ₩",), stem="表"),
+    Row("katakana stem with a 0x5C trail byte", '"{exe}" ソフト', "ソフト.js ソフト", stem="ソフト"),
     Row("fullwidth quote", "run.exe a\uff02 --evil \uff02b", "run.js a\uff02 --evil \uff02b"),
     Row("fullwidth quote behind the closing quote", '"{exe}"\uff02x\uff02', "run.js \uff02x\uff02"),
     Row("fullwidth quote opening the name", "\uff02run.exe\uff02 a", "run.js a"),
     Row("fullwidth backslash", 'run.exe C:\uff3cWindows\uff3c \uff3c"x\uff3c"',
         'run.js C:\uff3cWindows\uff3c \uff3c"x\uff3c"'),
     Row("ideographic space inside the name", "run.exe\u3000x y", "run.js y"),
-    Row("mixed scripts", "run.exe Hello \u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c\u8a9e "
-        "\ud55c\uad6d\uc5b4 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u05e2\u05d1\u05e8\u05d9\u05ea",
-        "run.js Hello \u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c\u8a9e \ud55c\uad6d\uc5b4 "
-        "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u05e2\u05d1\u05e8\u05d9\u05ea"),
-    Row("120 CJK characters in two folders", '"{exe}" \u65e5\u672c', "run.js \u65e5\u672c",
-        folder=(CJK * 60, "\u672c" * 60)),
-    Row("unclosed quote in a Cyrillic folder", '"{exe} \u041f\u0440\u0438\u0432\u0435\u0442',
-        "run.js", folder=("\u041f\u0430\u043f\u043a\u0430",)),
+    Row("mixed scripts", "run.exe Hello Привет 日本語 한국어 Ελληνικά עברית",
+        "run.js Hello Привет 日本語 한국어 Ελληνικά עברית"),
+    Row("120 CJK characters in two folders", '"{exe}" 日本', "run.js 日本",
+        folder=(CJK * 60, "本" * 60)),
+    Row("unclosed quote in a Cyrillic folder", '"{exe} Привет', "run.js", folder=("Папка",)),
 
     # Bad input stays harmless.
-    Row("lone surrogates", "run.exe a\ud800b \udc00 \udfff\ud800", "run.js a\ud800b \udc00 \udfff\ud800"),
+    Row("lone surrogates", "run.exe a\ud800b \udc00 \udfff\ud800",
+        "run.js a\ud800b \udc00 \udfff\ud800"),
     Row("control characters", "run.exe \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f",
         "run.js \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f"),
     Row("tail of 32,000 units", "run.exe " + CJK * 32000),
@@ -134,6 +131,7 @@ ROWS = [
     Row("interpreter path of 259 units", "run.exe", "run.js", folder=Pad(246)),
     Row("interpreter path of 259 CJK units", "run.exe", "run.js", folder=Pad(246, CJK)),
     Row("interpreter path of 260 units", "run.exe", folder=Pad(247)),
+    Row("interpreter path of 260 CJK units", "run.exe", folder=Pad(247, CJK)),
     Row("module path of 259 units", "abcdefgh.exe", "abcdefgh.js", folder=Pad(246),
         stem="abcdefgh"),
     Row("module path of 259 units, tail one unit too long", "abcdefgh.exe x", folder=Pad(246),
@@ -142,8 +140,8 @@ ROWS = [
         lambda L: "run.js " + fill_tail(len(L)), folder=Pad(200)),
     Row("tail one unit too long", lambda L: "run.exe " + fill_tail(len(L), 1), folder=Pad(200)),
     Row("CJK tail that fills the first buffer behind a CJK folder",
-        lambda L: "run.exe " + fill_tail(len(L), 0, CJK), lambda L: "run.js " + fill_tail(len(L), 0, CJK),
-        folder=Pad(200, CJK)),
+        lambda L: "run.exe " + fill_tail(len(L), 0, CJK),
+        lambda L: "run.js " + fill_tail(len(L), 0, CJK), folder=Pad(200, CJK)),
     Row("CJK tail one unit too long", lambda L: "run.exe " + fill_tail(len(L), 1, CJK),
         folder=Pad(200, CJK)),
 
@@ -155,24 +153,22 @@ ROWS = [
     Row("data is a file", "run.exe x", data="file"),
     Row("bin\\node.exe is a folder", "run.exe x", interpreter="folder"),
     Row("no bin\\node.exe beside a Cyrillic and CJK folder", '"{exe}" x',
-        folder=("\u041f\u0430\u043f\u043a\u0430 \u65e5\u672c",), interpreter="missing"),
+        folder=("Папка 日本",), interpreter="missing"),
     Row("no data folder beside a Cyrillic and CJK folder", '"{exe}" x',
-        folder=("\u041f\u0430\u043f\u043a\u0430 \u65e5\u672c",), data="missing"),
+        folder=("Папка 日本",), data="missing"),
     # The parts are there, but the shell cannot start the interpreter: it refuses, exit 0.
     Row("bin\\node.exe is no program", "run.exe x", interpreter="text"),
 
     # The real Node.js in a folder of Cyrillic and CJK characters runs its own data\run.js.
-    Row("Node.js: arguments of any script", '"{exe}" a\uff02 --evil \uff02b "\u041f\u0440\u0438\u0432\u0435\u0442 '
-        '\u043c\u0438\u0440" \u65e5\u672c \U0001F600 C:\xa5',
-        folder=("\u0414\u0438\u0441\u0442\u0440\u0438\u0431\u0443\u0442\u0438\u0432 \u65e5\u672c",),
-        interpreter="node", argv=["a\uff02", "--evil", "\uff02b", "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440",
-                                  "\u65e5\u672c", "\U0001F600", "C:\xa5"]),
-    Row("Node.js: a CJK stem, no tail", '"{exe}"', folder=("\u0414\u0438\u0441\u0442 \u65e5\u672c",),
-        stem="\u8868", interpreter="node", argv=[]),
-    Row("Node.js: a blank in the stem", '"my app.exe"x  "y"', folder=("\u041f\u0430\u043f\u043a\u0430",),
-        stem="my app", interpreter="node", argv=["x", "y"]),
-    Row("Node.js: a quoted argument", 'run.exe  --verbose "my file.txt" caf\xe9', interpreter="node",
-        argv=["--verbose", "my file.txt", "caf\xe9"]),
+    Row("Node.js: arguments of any script", '"{exe}" a\uff02 --evil \uff02b "Привет мир" 日本 😀 C:¥',
+        folder=("Дистрибутив 日本",), interpreter="node",
+        argv=["a\uff02", "--evil", "\uff02b", "Привет мир", "日本", "😀", "C:¥"]),
+    Row("Node.js: a CJK stem, no tail", '"{exe}"', folder=("Дист 日本",), stem="表",
+        interpreter="node", argv=[]),
+    Row("Node.js: a blank in the stem", '"my app.exe"x  "y"', folder=("Папка",), stem="my app",
+        interpreter="node", argv=["x", "y"]),
+    Row("Node.js: a quoted argument", 'run.exe  --verbose "my file.txt" café', interpreter="node",
+        argv=["--verbose", "my file.txt", "café"]),
 ]
 
 
@@ -236,26 +232,26 @@ def layout(row, base):
     decoys = [os.path.join(outside, "bin", "record.bin"), os.path.join(data, "bin", "record.bin"),
               os.path.join(outside, row.stem + ".json")]
     # Where the row expects nothing, its own interpreter must not start either.
-    nothing = row.parameters is None and row.argv is None
-    if nothing or row.interpreter != "recorder" or row.program == "recorder":
+    if not row.starts() or row.interpreter != "recorder" or row.program == "recorder":
         decoys.append(os.path.join(L, "bin", "record.bin"))
-    if nothing or row.interpreter != "node":
+    if not row.starts() or row.interpreter != "node":
         decoys.append(os.path.join(data, row.stem + ".json"))
     return L, decoys
 
 
-def start(row, L, exe_win, lines_dir, index):
-    """Starts the row's program from the outside folder; (exit status, seconds)."""
+def start(row, L, index):
+    """Starts the row's program from the outside folder; (exit status, seconds). Where nothing
+    may start, in the prefix without a graphics driver: no error box can block there."""
+    program = os.path.join(L, row.stem + ".exe")
     if row.via == "start":
-        return wine(["start", "/min", "/wait", "/unix", os.path.join(L, row.stem + ".exe")] + row.args,
-                    outside, env=locale)
-    line = row.line(windows_path(L)) if callable(row.line) else row.line.replace("{exe}", exe_win)
-    line_file = os.path.join(lines_dir, f"{index}.line")
+        return wine(["start", "/min", "/wait", "/unix", program] + row.args, outside, env=locale)
+    exe = windows_path(program)
+    line = row.line(windows_path(L)) if callable(row.line) else row.line.replace("{exe}", exe)
+    line_file = os.path.join(work, f"{index}.line")
     with open(line_file, "wb") as f:
-        f.write((exe_win + "\0" + line).encode("utf-16-le", "surrogatepass"))
+        f.write((exe + "\0" + line).encode("utf-16-le", "surrogatepass"))
     args = [starter_exe, windows_path(line_file)] + ([] if row.show is None else [str(row.show)])
-    return wine(args, outside, display="null" if row.parameters or row.argv is not None else "none",
-                env=locale)
+    return wine(args, outside, display="null" if row.starts() else "none", env=locale)
 
 
 def read_record(data):
@@ -283,7 +279,7 @@ def expect(row, index):
     base = os.path.join(work, str(index))
     L, decoys = layout(row, base)
     Lwin = windows_path(L)
-    status, seconds = start(row, L, windows_path(os.path.join(L, row.stem + ".exe")), work, index)
+    status, seconds = start(row, L, index)
     label = f"{LOCALES[page]} {row.name}"
     wrong = []
     if row.argv is not None:  # the real Node.js
@@ -306,13 +302,13 @@ def expect(row, index):
         else:
             module, line, cwd, flags, show, code_page = read_record(record)
             parameters = row.parameters(Lwin) if callable(row.parameters) else row.parameters
-            seen = row.seen_show(flags & STARTF_USESHOWWINDOW, show) if callable(row.seen_show) \
-                else (flags & STARTF_USESHOWWINDOW, show) == row.seen_show
+            shown = (flags & STARTF_USESHOWWINDOW, show)
+            if not (row.seen_show(*shown) if callable(row.seen_show) else shown == row.seen_show):
+                wrong.append(f"show state {shown}")
             wrong += [f"{name} {short(got)}" for name, got, want in [
                 ("exit status", status, 0 if row.program == "recorder" else 1),
                 ("parameters", parameters_of(line), parameters),
                 ("code page", code_page, page),
-                ("show state", (flags, show) if not seen else None, None),
             ] + ([] if row.program == "recorder" else [
                 ("working directory", cwd, Lwin + "\\data"),
                 ("interpreter", module, Lwin + "\\bin\\node.exe"),

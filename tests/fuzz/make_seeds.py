@@ -77,7 +77,6 @@ command_line = {
     "quoted-stem-fills": launch("C:\\Tools\\my app.exe", "run " + "t" * 238),
     "quoted-stem-over": launch("C:\\Tools\\my app.exe", "run " + "t" * 239),
     "tail-3000": launch(tools, "run " + "t" * 3000),
-    "tail-32000": launch(tools, "run " + "\u65e5" * 32000),
     # The directory, "\bin\node.exe" and the NUL: 260 units fit, 261 do not (the directory
     # and "\data" then always fit).
     "interpreter-fills": launch(path_of(246, "r.exe"), ""),
