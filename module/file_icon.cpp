@@ -156,7 +156,7 @@ void releaseAll(IconExport &e) {
 } // namespace
 
 int getIconForFileType(lua_State *L) {
-  const char *extension = toText(L, 1);
+  const char *extension = lua_tostring(L, 1);
   IconExport e{};
   bool pushed = extension && exportIcon(L, extension, e);
   releaseAll(e);
