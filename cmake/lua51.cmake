@@ -29,6 +29,9 @@ tovrel_checked_tarball(${lua_tgz} 2640fc56a795f29d28ef15e13c34a47e223960b0240e8c
 
 # tovrel_puc_lua(DIR DLL OUTPUTS_VAR): Lua 5.1.5 in DIR as the runtime DLL (its import library
 # libDLL.a beside it) and the stock interpreter lua.exe linked to it; OUTPUTS_VAR names the three.
+# Lua's makefile archives liblua.a with AR and RANLIB and links lua.exe against it. Here AR links
+# the objects into the DLL with its import library instead, RANLIB strips that DLL, and the link
+# flags take libgcc statically: the stock mingw recipe would need libgcc_s_dw2-1.dll.
 function(tovrel_puc_lua dir dll outputs_var)
   set(src ${dir}/lua-5.1.5/src)
   if(NOT EXISTS ${src}/lua.h)
@@ -40,7 +43,7 @@ function(tovrel_puc_lua dir dll outputs_var)
     OUTPUT ${outputs}
     COMMAND make -s -C ${src} CC=${cc}
             "AR=${cc} -shared -static-libgcc -Wl,--out-implib,lib${dll}.a -o"
-            "RANLIB=i686-w64-mingw32-strip --strip-unneeded"
+            "RANLIB=${CMAKE_STRIP} --strip-unneeded"
             LUA_A=${dll} LUA_T=lua.exe "MYCFLAGS=-DLUA_BUILD_AS_DLL -w" MYLIBS=
             "MYLDFLAGS=-s -static-libgcc" lua.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${src}/${dll} ${src}/lib${dll}.a ${src}/lua.exe ${dir}

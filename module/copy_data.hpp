@@ -5,8 +5,6 @@
 
 namespace tovrel {
 
-constexpr std::uint32_t copyDataMessage = 74; // WM_COPYDATA
-
 // The bytes a copy-data message carries and their count (the platform's lpData and cbData).
 struct CopyPayload {
   const void *data;

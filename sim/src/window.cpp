@@ -3,7 +3,6 @@
 #include "winsim/control.h"
 #include "winsim/window_control.h"
 
-#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -15,7 +14,6 @@ namespace {
 struct WindowClass {
   std::string name;
   WNDPROC procedure;
-  int extraBytes;
 };
 
 struct Window {
@@ -24,11 +22,9 @@ struct Window {
   bool destroying = false;
   LRESULT foreignResult = 0;
   LONG_PTR instance = 0, id = 0, style = 0, exStyle = 0, userData = 0;
-  std::vector<unsigned char> extra;
 };
 
 constexpr DWORD tokenBase = 0xFFFF0000u;
-constexpr ATOM atomBase = 0xC000;
 
 std::vector<WindowClass> classes;
 std::vector<WNDPROC> procedures; // procedure value tokenBase + i + 1 names procedures[i]
@@ -92,10 +88,6 @@ LONG_PTR *fixedSlot(Window &w, int index) {
   }
 }
 
-bool extraFits(const Window &w, int index, std::size_t size) {
-  return index >= 0 && std::size_t(index) + size <= w.extra.size();
-}
-
 // The value at `index`, read or replaced; `size` is 4 for the 32-bit calls, 8 for the others.
 // Gives the previous value, or 0 with `ok` false.
 LONG_PTR accessLong(HWND h, int index, std::size_t size, const LONG_PTR *newValue, bool &ok) {
@@ -114,30 +106,12 @@ LONG_PTR accessLong(HWND h, int index, std::size_t size, const LONG_PTR *newValu
     ok = true;
     return old;
   }
-  if (LONG_PTR *slot = fixedSlot(*w, index)) {
-    LONG_PTR old = *slot;
-    if (newValue)
-      *slot = *newValue;
-    ok = true;
-    return old;
-  }
-  if (!extraFits(*w, index, size))
+  LONG_PTR *slot = fixedSlot(*w, index);
+  if (!slot)
     return 0;
-  unsigned char *at = w->extra.data() + index;
-  LONG_PTR old;
-  if (size == sizeof(LONG)) {
-    LONG v;
-    std::memcpy(&v, at, sizeof v);
-    old = v;
-    if (newValue) {
-      v = static_cast<LONG>(*newValue);
-      std::memcpy(at, &v, sizeof v);
-    }
-  } else {
-    std::memcpy(&old, at, sizeof old);
-    if (newValue)
-      std::memcpy(at, newValue, sizeof *newValue);
-  }
+  LONG_PTR old = *slot;
+  if (newValue)
+    *slot = *newValue;
   ok = true;
   return old;
 }
@@ -164,25 +138,10 @@ HWND newWindow(Window w) {
 }
 
 const WindowClass *findClass(LPCSTR name) {
-  auto atom = reinterpret_cast<UINT_PTR>(name);
-  if (atom < 0x10000) {
-    std::size_t i = atom - atomBase;
-    return atom >= atomBase && i < classes.size() ? &classes[i] : nullptr;
-  }
   for (const WindowClass &c : classes)
     if (sameName(c.name, name))
       return &c;
   return nullptr;
-}
-
-bool matches(const MSG &m, HWND filter, UINT first, UINT last) {
-  if (filter == reinterpret_cast<HWND>(-1)) {
-    if (m.hwnd)
-      return false;
-  } else if (filter && m.hwnd != filter) {
-    return false;
-  }
-  return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
 }
 
 } // namespace
@@ -207,11 +166,10 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *windowClass) {
   if (enter("RegisterClassA") || !windowClass || !windowClass->lpfnWndProc)
     return 0;
   LPCSTR name = windowClass->lpszClassName;
-  if (!name || reinterpret_cast<UINT_PTR>(name) < 0x10000 || !*name || findClass(name))
+  if (!name || !*name || findClass(name))
     return 0;
-  classes.push_back(
-      {name, windowClass->lpfnWndProc, windowClass->cbWndExtra > 0 ? windowClass->cbWndExtra : 0});
-  return static_cast<ATOM>(atomBase + classes.size() - 1);
+  classes.push_back({name, windowClass->lpfnWndProc});
+  return static_cast<ATOM>(classes.size()); // non-zero; no call takes it back
 }
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR, DWORD style, int, int, int,
@@ -227,7 +185,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR, DWORD style
   w.id = reinterpret_cast<LONG_PTR>(menu);
   w.style = static_cast<LONG>(style);
   w.exStyle = static_cast<LONG>(exStyle);
-  w.extra.assign(std::size_t(c->extraBytes), 0);
   return newWindow(std::move(w));
 }
 
@@ -313,18 +270,13 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return TRUE;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
-  if (enter("PeekMessageA") || !msg)
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
+  if (enter("PeekMessageA") || !msg || queue.empty())
     return FALSE;
-  for (auto it = queue.begin(); it != queue.end(); ++it) {
-    if (!matches(*it, window, first, last))
-      continue;
-    *msg = *it;
-    if (remove & PM_REMOVE)
-      queue.erase(it);
-    return TRUE;
-  }
-  return FALSE;
+  *msg = queue.front();
+  if (remove & PM_REMOVE)
+    queue.pop_front();
+  return TRUE;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG *msg) {

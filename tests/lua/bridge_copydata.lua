@@ -5,15 +5,8 @@ local m = require "tovrel"
 
 local WM_COPYDATA = 74
 
-local texts = {}
-function onText(hwnd, msg, wParam, lParam, text)
-  texts[#texts + 1] = {text = text, msg = msg, wParam = wParam}
-end
-local function received()
-  local got = texts
-  texts = {}
-  return got
-end
+local record, received = t.log()
+onText = record
 
 local w = host.window(31)
 t.truthy(m.msgListen(w, {WM_COPYDATA}, "onText") ~= 0, "subclassed")
@@ -51,9 +44,7 @@ t.case("the handler runs inside send, before it returns", function()
   order[#order + 1] = "before"
   m.send(w, "now")
   order[#order + 1] = "after"
-  onText = function(hwnd, msg, wParam, lParam, text)
-    texts[#texts + 1] = {text = text, msg = msg, wParam = wParam}
-  end
+  onText = record
   t.eq(table.concat(order, ", "), "before, handler now, after", "order")
 end)
 

@@ -45,10 +45,7 @@ end
 
 local script = arg[0]
 
-if host.platform ~= "win32" then
-  t.skip("texts between processes", "the simulated platform runs one process only")
-  t.done()
-end
+t.only("win32", "texts between processes", "the simulated platform runs one process only")
 
 local received = {}
 function onReceived(_, msg, wParam, _, text)

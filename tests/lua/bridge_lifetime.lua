@@ -71,35 +71,37 @@ end)
 
 t.group("the dispatch stack")
 
-t.case("100,000 messages to a handler that raises: all handled, memory flat", function()
-  local calls = 0
-  onFailing = function()
+-- 100,000 messages to each state of the handler global: each send gets the window's result,
+-- the handler runs as often as it is a function, and memory stays flat.
+local calls = 0
+local handlerStates = {
+  {"a handler that raises", function()
     calls = calls + 1
     error("fails every time")
-  end
-  m.msgListen(w, {}, "onFailing")
-  for _ = 1, 1000 do m.send(w, "warm up") end
-  collectgarbage("collect")
-  local before = collectgarbage("count")
-  local results = 0
-  for _ = 1, 100000 do
-    if m.send(w, "x") == 41 then results = results + 1 end
-  end
-  collectgarbage("collect")
-  local grown = collectgarbage("count") - before
-  t.eq(calls, 101000, "handler calls")
-  t.eq(results, 100000, "sends with the window's result")
-  t.truthy(grown < 64, string.format("memory grew by %.1f KiB", grown))
-end)
+  end, 100000},
+  {"a handler global that is no function", "not a function", 0},
+}
+for _, h in ipairs(handlerStates) do
+  t.case("100,000 messages with " .. h[1] .. ": all answered, memory flat", function()
+    onHandler = h[2]
+    m.msgListen(w, {}, "onHandler")
+    for _ = 1, 1000 do m.send(w, "warm up") end
+    collectgarbage("collect")
+    local before = collectgarbage("count")
+    calls = 0
+    local results = 0
+    for _ = 1, 100000 do
+      if m.send(w, "x") == 41 then results = results + 1 end
+    end
+    collectgarbage("collect")
+    local grown = collectgarbage("count") - before
+    t.eq(calls, h[3], "handler calls")
+    t.eq(results, 100000, "sends with the window's result")
+    t.truthy(grown < 64, string.format("memory grew by %.1f KiB", grown))
+  end)
+end
 
-t.case("100,000 messages while the handler global is no function", function()
-  onFailing = "not a function"
-  collectgarbage("collect")
-  local before = collectgarbage("count")
-  for _ = 1, 100000 do m.send(w, "x") end
-  collectgarbage("collect")
-  local grown = collectgarbage("count") - before
-  t.truthy(grown < 64, string.format("memory grew by %.1f KiB", grown))
+t.case("after them, a handler is called again", function()
   m.msgListen(w, {}, "onText")
   m.send(w, "still called")
   t.eq(texts[#texts], "still called", "handler afterwards")

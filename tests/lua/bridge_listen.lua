@@ -7,13 +7,7 @@ local m = require "tovrel"
 local WM_NULL, WM_COPYDATA, WM_USER = 0, 74, 0x400
 local sim = host.platform == "sim" and host.sim
 
-local log = {}
-local function take()
-  local l = log
-  log = {}
-  return l
-end
-local function record(...) log[#log + 1] = {n = select("#", ...), ...} end
+local record, take = t.log()
 onMessage = record
 
 local function checkCall(c, hwnd, msg, wParam, lParam, text)

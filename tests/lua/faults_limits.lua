@@ -7,14 +7,9 @@ local m = require "tovrel"
 
 local WM_COPYDATA, WM_USER = 74, 0x400
 
-local calls = {}
+local record, take = t.log()
 local function handler(tag)
-  return function(_, msg, _, _, text) calls[#calls + 1] = {tag = tag, msg = msg, text = text} end
-end
-local function take()
-  local c = calls
-  calls = {}
-  return c
+  return function(...) record(...).tag = tag end
 end
 
 local w = host.window(9)

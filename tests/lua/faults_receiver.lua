@@ -101,10 +101,7 @@ t.case("the messages of its destruction reach the handler, in order", function()
   m.msgListen(w, {}, "onReceived")
 end)
 
-if host.platform ~= "win32" then
-  t.skip("a receiving process", "the simulated platform runs one process only")
-  t.done()
-end
+t.only("win32", "a receiving process", "the simulated platform runs one process only")
 
 t.group("a receiving process")
 

@@ -3,10 +3,7 @@
 local t = require "testlib"
 local bmp = require "file_icon_bmp"
 
-if t.platform() ~= "sim" then
-  t.skip("file icon on the simulated platform", "needs the simulated shell and its controls")
-  t.done()
-end
+t.only("sim", "file icon on the simulated platform", "needs the simulated shell and its controls")
 
 local folder = assert(..., "the folder for the exported files is argument 1")
 local sim = host.sim

@@ -52,6 +52,33 @@ end
 
 function M.platform() return host and host.platform or "plain" end
 
+-- Ends the suite at once, as one skipped case, unless it runs on `platform` ("win32", "sim").
+function M.only(platform, what, reason)
+  if M.platform() ~= platform then
+    M.skip(what, reason)
+    M.done()
+  end
+end
+
+-- A log of handler calls: add(hwnd, msg, wParam, lParam, text) keeps its arguments as one
+-- entry, by position (n: their count) and by those names, and gives it back; take() gives the
+-- entries so far and starts a new log.
+function M.log()
+  local entries = {}
+  local function add(...)
+    local e = {n = select("#", ...), ...}
+    e.hwnd, e.msg, e.wParam, e.lParam, e.text = ...
+    entries[#entries + 1] = e
+    return e
+  end
+  local function take()
+    local got = entries
+    entries = {}
+    return got
+  end
+  return add, take
+end
+
 function M.done()
   local line = string.format("%d passed, %d failed", M.passed, M.failed)
   if M.skipped > 0 then line = line .. string.format(", %d skipped", M.skipped) end

@@ -51,11 +51,9 @@ protected:
   static void SetUpTestSuite() {
     WNDCLASSA c{};
     c.lpfnWndProc = recordingProc;
-    c.cbWndExtra = 8;
     c.lpszClassName = recordingClass;
     recordingAtom = RegisterClassA(&c);
     c.lpfnWndProc = closingProc;
-    c.cbWndExtra = 0;
     c.lpszClassName = closingClass;
     RegisterClassA(&c);
   }
@@ -221,7 +219,7 @@ TEST_F(SimWindow, LiveWindowsReturnToZeroWhenAllAreGone) {
   EXPECT_EQ(winsim::live(winsim::Resource::windows), 0);
 }
 
-TEST_F(SimWindow, ClassesAreFoundByNameWithoutCaseOrByAtom) {
+TEST_F(SimWindow, ClassesAreFoundByNameWithoutCase) {
   WNDCLASSA c{};
   c.lpfnWndProc = recordingProc;
   c.lpszClassName = "simrecording";
@@ -230,13 +228,9 @@ TEST_F(SimWindow, ClassesAreFoundByNameWithoutCaseOrByAtom) {
   c.lpfnWndProc = nullptr;
   EXPECT_EQ(RegisterClassA(&c), 0);
   EXPECT_EQ(RegisterClassA(nullptr), 0);
-  HWND byAtom = make(reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(recordingAtom)));
-  ASSERT_NE(byAtom, nullptr);
-  EXPECT_EQ(SendMessageA(byAtom, WM_USER, 0, 0), 100 + WM_USER);
   HWND byName = make("SIMRECORDING");
   ASSERT_NE(byName, nullptr);
-  EXPECT_NE(byName, byAtom);
-  DestroyWindow(byAtom);
+  EXPECT_EQ(SendMessageA(byName, WM_USER, 0, 0), 100 + WM_USER);
   DestroyWindow(byName);
 }
 
@@ -272,27 +266,26 @@ TEST_F(SimWindow, DestroyingSendsItsLastMessagesAndDropsQueuedOnes) {
   DestroyWindow(other);
 }
 
-TEST_F(SimWindow, QueueKeepsOrderAndFilters) {
+TEST_F(SimWindow, QueueKeepsOrder) {
   HWND other = make(recordingClass);
   PostMessageA(window, WM_USER + 1, 0, 0);
   PostMessageA(other, WM_USER + 2, 0, 0);
   PostMessageA(nullptr, WM_USER + 3, 0, 0); // a message of the thread
   PostMessageA(window, WM_USER + 4, 11, -11);
   MSG m;
-  ASSERT_TRUE(PeekMessageA(&m, other, 0, 0, PM_NOREMOVE));
-  EXPECT_EQ(m.message, UINT(WM_USER + 2));
-  ASSERT_TRUE(PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
-  EXPECT_EQ(m.message, UINT(WM_USER + 3));
-  EXPECT_EQ(m.hwnd, nullptr);
-  EXPECT_EQ(DispatchMessageA(&m), 0) << "a thread message reaches no procedure";
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 4, WM_USER + 9, PM_REMOVE));
-  EXPECT_EQ(m.message, UINT(WM_USER + 4));
-  EXPECT_EQ(m.wParam, WPARAM(11));
-  EXPECT_EQ(m.lParam, LPARAM(-11));
-  std::vector<UINT> order;
+  std::vector<MSG> order;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-    order.push_back(m.message);
-  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    order.push_back(m);
+  ASSERT_EQ(order.size(), 4u);
+  const UINT numbers[] = {WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 4};
+  const HWND windows[] = {window, other, nullptr, window};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(order[i].message, numbers[i]) << i;
+    EXPECT_EQ(order[i].hwnd, windows[i]) << i;
+  }
+  EXPECT_EQ(order[3].wParam, WPARAM(11));
+  EXPECT_EQ(order[3].lParam, LPARAM(-11));
+  EXPECT_EQ(DispatchMessageA(&order[2]), 0) << "a thread message reaches no procedure";
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
   DestroyWindow(other);
@@ -310,7 +303,7 @@ TEST_F(SimWindow, SendingCallsTheProcedureAtOnce) {
 // The window's data by index: every index a window has keeps a value of its own; an index it
 // lacks fails without touching anything.
 TEST_F(SimWindow, WindowDataByIndex) {
-  const int indexes[] = {GWL_USERDATA, GWL_ID, GWL_STYLE, GWL_EXSTYLE, GWL_HINSTANCE, 0, 4};
+  const int indexes[] = {GWL_USERDATA, GWL_ID, GWL_STYLE, GWL_EXSTYLE, GWL_HINSTANCE};
   for (int index : indexes) {
     SCOPED_TRACE(index);
     LONG old = GetWindowLongA(window, index);
@@ -320,19 +313,15 @@ TEST_F(SimWindow, WindowDataByIndex) {
   }
   for (int index : indexes)
     EXPECT_EQ(GetWindowLongA(window, index), 0x12345) << index;
-  for (int index : {8, 5, -1, -100}) {
+  for (int index : {0, 4, -1, -100}) {
     SCOPED_TRACE(index);
     EXPECT_EQ(SetWindowLongA(window, index, 9), 0);
     EXPECT_EQ(GetWindowLongA(window, index), 0);
   }
-  EXPECT_EQ(GetWindowLongA(window, 4), 0x12345) << "extra bytes untouched by failed writes";
+  for (int index : indexes)
+    EXPECT_EQ(GetWindowLongA(window, index), 0x12345) << "untouched by failed writes: " << index;
   EXPECT_EQ(SetWindowLongA(nullptr, GWL_USERDATA, 1), 0);
   EXPECT_EQ(SetWindowLongA(reinterpret_cast<HWND>(0x7777), GWL_USERDATA, 1), 0);
-  // Pointer-sized values take 8 bytes of the extra room.
-  EXPECT_EQ(SetWindowLongPtrA(window, 0, LONG_PTR(0x1122334455667788)),
-            LONG_PTR(0x0001234500012345));
-  EXPECT_EQ(GetWindowLongPtrA(window, 0), LONG_PTR(0x1122334455667788));
-  EXPECT_EQ(GetWindowLongPtrA(window, 4), 0) << "8 bytes from 4 overrun the room";
   EXPECT_EQ(SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(0x100000001)), 0x12345);
   EXPECT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), LONG_PTR(0x100000001));
   EXPECT_EQ(GetWindowLongA(window, GWL_USERDATA), 1) << "32-bit read of a wider value";

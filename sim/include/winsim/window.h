@@ -1,5 +1,6 @@
 // Windows and messages of the simulated platform: window classes, top-level windows with
-// procedures, a message queue for posted messages and synchronous sending.
+// procedures, a message queue for posted messages and synchronous sending: what the module
+// and the hosts call, as they rely on it.
 //
 // Window handles are small integers (never reused), so they survive the 32-bit narrowing of the
 // Lua convention. Window procedures travel through GWL(P)_WNDPROC as procedure values, small
@@ -31,8 +32,6 @@ typedef struct tagMSG {
 typedef struct tagWNDCLASSA {
   UINT style;
   WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
   HINSTANCE hInstance;
   HICON hIcon;
   HCURSOR hCursor;
@@ -72,12 +71,11 @@ typedef struct tagCOPYDATASTRUCT {
 #define WS_POPUP 0x80000000L
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
 #define CW_USEDEFAULT ((int)0x80000000)
-#define HWND_MESSAGE ((HWND)(LONG_PTR)-3)
 
-#define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
-// 0 when the class has no name or procedure, or a class of that name exists.
+// 0 when the class has no name or procedure, or a class of that name exists; windows are made
+// by the class's name.
 ATOM WINAPI RegisterClassA(const WNDCLASSA *windowClass);
 
 // A window of a registered class (names compare without case); null for an unknown class. No
@@ -93,8 +91,8 @@ BOOL WINAPI IsWindow(HWND window);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The indexes every window has are GWL_WNDPROC, GWL_HINSTANCE, GWL_ID, GWL_STYLE, GWL_EXSTYLE
-// and GWL_USERDATA, plus byte offsets 0 to cbWndExtra - 4 of its class. The Set calls give the
-// previous value; all give 0 for an unknown window or an index the window lacks.
+// and GWL_USERDATA (no extra bytes). The Set calls give the previous value; all give 0 for an
+// unknown window or an index the window lacks.
 LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
 LONG WINAPI GetWindowLongA(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
@@ -109,9 +107,8 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // Queues the message; a null window makes it a message of the thread. FALSE for an unknown
 // window.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The oldest queued message for `window` (null: any; (HWND)-1: thread messages only) whose
-// number lies in [first, last] (both 0: any), taken from the queue with PM_REMOVE. FALSE when
-// none is there: the simulated platform never waits.
+// The oldest queued message, taken from the queue with PM_REMOVE; no filters (the hosts pass
+// none). FALSE when none is there: the simulated platform never waits.
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
 // Hands a queued message to its window's procedure; 0 for a thread message.
 LRESULT WINAPI DispatchMessageA(const MSG *msg);
