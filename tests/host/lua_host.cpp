@@ -136,6 +136,36 @@ int copyData(lua_State *L) {
   return 1;
 }
 
+// The host state's allocator: Lua's own, except that host.failalloc can make one allocation fail.
+lua_Alloc luaAlloc;
+std::size_t failFrom = 0; // the next allocation of this many bytes or more fails; 0: none
+lua_Integer failedAllocations = 0;
+
+void *hostAlloc(void *ud, void *block, std::size_t oldSize, std::size_t size) {
+  if (failFrom != 0 && size > oldSize && size >= failFrom) {
+    failFrom = 0;
+    ++failedAllocations;
+    return nullptr;
+  }
+  return luaAlloc(ud, block, oldSize, size);
+}
+
+// host.failalloc([bytes]): arms the failure (none without bytes); gives how many allocations
+// failed since the previous call.
+int failAlloc(lua_State *L) {
+  failFrom = static_cast<std::size_t>(optInt32(L, 1, 0));
+  lua_pushinteger(L, failedAllocations);
+  failedAllocations = 0;
+  return 1;
+}
+
+// host.top(thread): the height of the thread's stack.
+int stackTop(lua_State *L) {
+  luaL_checktype(L, 1, LUA_TTHREAD);
+  lua_pushinteger(L, lua_gettop(lua_tothread(L, 1)));
+  return 1;
+}
+
 int linger(lua_State *L) {
   lingerMs = checkInt32(L, 1);
   return 0;
@@ -158,11 +188,11 @@ int shortPath(lua_State *L) {
 }
 
 const luaL_Reg hostFunctions[] = {
-    {"window", makeWindow}, {"pump", pump},           {"quit", quit},
-    {"exit", exitHost},     {"post", post},           {"sendraw", sendRaw},
-    {"copydata", copyData}, {"spawn", spawnHost},     {"wait", waitHost},
-    {"linger", linger},     {"shortpath", shortPath}, {"tointeger", luaToInteger},
-    {nullptr, nullptr},
+    {"window", makeWindow},   {"pump", pump},           {"quit", quit},
+    {"exit", exitHost},       {"post", post},           {"sendraw", sendRaw},
+    {"copydata", copyData},   {"spawn", spawnHost},     {"wait", waitHost},
+    {"linger", linger},       {"shortpath", shortPath}, {"tointeger", luaToInteger},
+    {"failalloc", failAlloc}, {"top", stackTop},        {nullptr, nullptr},
 };
 
 void openHost(lua_State *L) {
@@ -233,6 +263,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   hostState = L;
+  void *allocData;
+  luaAlloc = lua_getallocf(L, &allocData);
+  lua_setallocf(L, hostAlloc, allocData);
   luaL_openlibs(L);
   setModulePath(L);
   openHost(L);
