@@ -185,7 +185,7 @@ WNDPROC subclass(HWND hwnd) {
 
 int send(lua_State *L) {
   HWND hwnd = toHandle<HWND>(L, 1);
-  CopyPayload payload = composeCopyData(checkText(L, 2));
+  CopyPayload payload = composeCopyData(luaL_checkstring(L, 2));
   COPYDATASTRUCT cds{};
   cds.dwData = 0;
   cds.cbData = payload.size;
@@ -196,10 +196,11 @@ int send(lua_State *L) {
 
 int msgListen(lua_State *L) {
   savedState = handlerThread(L);
-  HWND hwnd = fromInt32<HWND>(checkInt32(L, 1));
+  HWND hwnd = fromInt32<HWND>(checkStrictInt32(L, 1));
   luaL_checktype(L, 2, LUA_TTABLE);
   appendMsgIds(L);
-  luaL_argcheck(L, setHandlerName(listener, checkString(L, 3)), 3, "name longer than 255 bytes");
+  luaL_argcheck(L, setHandlerName(listener, checkStrictString(L, 3)), 3,
+                "name longer than 255 bytes");
   pushHandle(L, subclass(hwnd));
   return 1;
 }

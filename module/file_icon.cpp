@@ -21,8 +21,9 @@ bool comInitialized = false;
 
 constexpr char probePrefix[] = "foo.";
 
-// Everything one call acquires; null means not acquired.
+// The extension and everything one call acquires; null means not acquired.
 struct IconExport {
+  const char *extension;
   HICON icon;
   HDC memoryDc;
   ICONINFO iconInfo;
@@ -80,9 +81,9 @@ HBITMAP createSurface(HDC dc, LONG width, LONG height, DWORD pixelBytes, void **
 }
 
 // Runs the steps up to pushing the file bytes; false where the result is nil.
-bool exportIcon(lua_State *L, const char *extension, IconExport &e) {
+bool exportIcon(lua_State *L, IconExport &e) {
   char probe[MAX_PATH];
-  if (!composeProbeName(probe, extension))
+  if (!composeProbeName(probe, e.extension))
     return false;
   if (!comInitialized) {
     comInitialized = true;
@@ -153,15 +154,30 @@ void releaseAll(IconExport &e) {
     DestroyIcon(e.icon);
 }
 
+// Called protected with the export as argument 1; gives the file bytes or nil.
+int exportProtected(lua_State *L) {
+  if (!exportIcon(L, *static_cast<IconExport *>(lua_touserdata(L, 1))))
+    lua_pushnil(L);
+  return 1;
+}
+
 } // namespace
 
+// A Lua error in the middle (no memory for the file bytes' string) still finds everything
+// released, in order, and is then raised again.
 int getIconForFileType(lua_State *L) {
-  const char *extension = toText(L, 1);
   IconExport e{};
-  bool pushed = extension && exportIcon(L, extension, e);
-  releaseAll(e);
-  if (!pushed)
+  e.extension = lua_tostring(L, 1);
+  if (!e.extension) {
     lua_pushnil(L);
+    return 1;
+  }
+  lua_pushcfunction(L, exportProtected);
+  lua_pushlightuserdata(L, &e);
+  int status = lua_pcall(L, 1, 1, 0);
+  releaseAll(e);
+  if (status != 0)
+    return lua_error(L);
   return 1;
 }
 

@@ -9,11 +9,6 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lualib.h>
-}
-
 namespace {
 
 constexpr const char *windowClassName = "LuaHostWindow";
@@ -25,7 +20,7 @@ struct HostWindow {
 
 std::vector<HostWindow> hostWindows;
 bool quitRequested = false;
-lua_Integer lingerMs = 0;
+std::int32_t lingerMs = 0;
 lua_State *hostState = nullptr;
 
 HostWindow *findHostWindow(HWND window) {
@@ -61,7 +56,7 @@ bool registerWindowClass() {
 
 // Dispatches messages until `ms` have passed, or until host.quit() when `stoppable`. True when
 // it ended because of host.quit().
-bool dispatchFor(lua_Integer ms, bool stoppable) {
+bool dispatchFor(std::int32_t ms, bool stoppable) {
   using clock = std::chrono::steady_clock;
   auto deadline = clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
   for (;;) {
@@ -98,7 +93,7 @@ int makeWindow(lua_State *L) {
 }
 
 int pump(lua_State *L) {
-  lua_pushboolean(L, dispatchFor(luaL_optinteger(L, 1, 0), true));
+  lua_pushboolean(L, dispatchFor(optInt32(L, 1, 0), true));
   return 1;
 }
 
@@ -132,7 +127,7 @@ int copyData(lua_State *L) {
   HWND window = checkWindow(L, 1);
   size_t length;
   const char *bytes = luaL_checklstring(L, 2, &length);
-  lua_Integer count = luaL_optinteger(L, 3, static_cast<lua_Integer>(length));
+  std::int32_t count = optInt32(L, 3, static_cast<std::int32_t>(length));
   luaL_argcheck(L, count >= 0 && static_cast<size_t>(count) <= length, 3,
                 "cbData must lie between 0 and the length of the bytes");
   COPYDATASTRUCT data{0, static_cast<DWORD>(count), const_cast<char *>(bytes)};
@@ -141,9 +136,45 @@ int copyData(lua_State *L) {
   return 1;
 }
 
+// The host state's allocator: Lua's own, except that host.failalloc can make one allocation fail.
+lua_Alloc luaAlloc;
+std::size_t failFrom = 0; // the next allocation of this many bytes or more fails; 0: none
+lua_Integer failedAllocations = 0;
+
+void *hostAlloc(void *ud, void *block, std::size_t oldSize, std::size_t size) {
+  if (failFrom != 0 && size > oldSize && size >= failFrom) {
+    failFrom = 0;
+    ++failedAllocations;
+    return nullptr;
+  }
+  return luaAlloc(ud, block, oldSize, size);
+}
+
+// host.failalloc([bytes]): arms the failure (none without bytes); gives how many allocations
+// failed since the previous call.
+int failAlloc(lua_State *L) {
+  failFrom = static_cast<std::size_t>(optInt32(L, 1, 0));
+  lua_pushinteger(L, failedAllocations);
+  failedAllocations = 0;
+  return 1;
+}
+
+// host.top(thread): the height of the thread's stack.
+int stackTop(lua_State *L) {
+  luaL_checktype(L, 1, LUA_TTHREAD);
+  lua_pushinteger(L, lua_gettop(lua_tothread(L, 1)));
+  return 1;
+}
+
 int linger(lua_State *L) {
-  lingerMs = luaL_checkinteger(L, 1);
+  lingerMs = checkInt32(L, 1);
   return 0;
+}
+
+// lua_tointeger as this runtime has it, to set beside the module's own rule.
+int luaToInteger(lua_State *L) {
+  lua_pushinteger(L, lua_tointeger(L, 1));
+  return 1;
 }
 
 int shortPath(lua_State *L) {
@@ -157,9 +188,11 @@ int shortPath(lua_State *L) {
 }
 
 const luaL_Reg hostFunctions[] = {
-    {"window", makeWindow}, {"pump", pump},       {"quit", quit},           {"exit", exitHost},
-    {"post", post},         {"sendraw", sendRaw}, {"copydata", copyData},   {"spawn", spawnHost},
-    {"wait", waitHost},     {"linger", linger},   {"shortpath", shortPath}, {nullptr, nullptr},
+    {"window", makeWindow},   {"pump", pump},           {"quit", quit},
+    {"exit", exitHost},       {"post", post},           {"sendraw", sendRaw},
+    {"copydata", copyData},   {"spawn", spawnHost},     {"wait", waitHost},
+    {"linger", linger},       {"shortpath", shortPath}, {"tointeger", luaToInteger},
+    {"failalloc", failAlloc}, {"top", stackTop},        {nullptr, nullptr},
 };
 
 void openHost(lua_State *L) {
@@ -230,6 +263,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   hostState = L;
+  void *allocData;
+  luaAlloc = lua_getallocf(L, &allocData);
+  lua_setallocf(L, hostAlloc, allocData);
   luaL_openlibs(L);
   setModulePath(L);
   openHost(L);

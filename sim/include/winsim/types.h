@@ -8,6 +8,8 @@
 #define CALLBACK
 #define APIENTRY
 #define CONST const
+// The export marker of the platform's compilers; a shared object exports such names anyway.
+#define __declspec(attribute) __attribute__((visibility("default")))
 
 typedef int BOOL;
 typedef unsigned char BYTE;
