@@ -1,28 +1,39 @@
-/* The floor of any launcher: the same ShellExecuteExA request as run.exe, composed in plain C
-   (the interpreter on run.js, in the data folder beside the program). */
+/* The floor of any launcher: the same checks and ShellExecuteExW request as run.exe, composed
+   in plain C (the interpreter on run.js, in the data folder beside the program). */
 #include <windows.h>
 
 #include <shellapi.h>
 
-#include <string.h>
+#include <wchar.h>
+
+static int exists(const wchar_t *path, int folder) {
+  DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
-  char folder[MAX_PATH + 8];
-  SHELLEXECUTEINFOA info;
+  wchar_t folder[MAX_PATH + 16], interpreter[MAX_PATH + 16];
+  SHELLEXECUTEINFOW info;
   (void)instance;
   (void)previous;
   (void)tail;
   (void)show;
-  if (!GetModuleFileNameA(NULL, folder, MAX_PATH))
+  if (!GetModuleFileNameW(NULL, folder, MAX_PATH))
     return 0;
-  strcpy(strrchr(folder, '\\'), "\\data");
+  *wcsrchr(folder, L'\\') = L'\0';
+  wcscpy(interpreter, folder);
+  wcscat(interpreter, L"\\bin\\node.exe");
+  wcscat(folder, L"\\data");
+  if (!exists(folder, 1) || !exists(interpreter, 0))
+    return 0;
   memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpVerb = "open";
-  info.lpFile = "bin\\node.exe";
-  info.lpParameters = "run.js";
+  info.lpVerb = L"open";
+  info.lpFile = L"bin\\node.exe";
+  info.lpParameters = L"run.js";
   info.lpDirectory = folder;
   info.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExA(&info);
+  return ShellExecuteExW(&info);
 }

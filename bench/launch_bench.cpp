@@ -1,5 +1,5 @@
 // Launcher start until the interpreter runs: run.exe, and a plain C program making the same
-// ShellExecuteExA request, each started from here with the recorder at bin\node.exe, which
+// ShellExecuteExW request, each started from here with the recorder at bin\node.exe, which
 // signals an event as soon as it runs.
 #include <cstdio>
 #include <cstring>

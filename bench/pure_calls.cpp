@@ -23,6 +23,9 @@ std::string letters(std::size_t n) {
   return s;
 }
 
+// The launcher's text: the same letters as 16-bit code units.
+std::u16string units(const std::string &text) { return {text.begin(), text.end()}; }
+
 void *zeroed(std::size_t bytes) { return std::calloc(1, bytes); }
 
 } // namespace
@@ -35,16 +38,16 @@ int main(int argc, char **argv) {
   const int calls = std::atoi(argv[3]);
 
   if (which == "command_tail") { // by tail length: the tail itself is not read
-    std::string line = "\"C:\\Tools\\run.exe\" " + letters(size);
+    std::u16string line = units("\"C:\\Tools\\run.exe\" " + letters(size));
     for (int i = 0; i < calls; ++i)
       sink = launcher::commandTail(line.c_str());
   } else if (which == "command_tail_name") { // by the unquoted program name's length
-    std::string line = letters(size) + " --tail";
+    std::u16string line = units(letters(size) + " --tail");
     for (int i = 0; i < calls; ++i)
       sink = launcher::commandTail(line.c_str());
   } else if (which == "compose_launch") {
-    std::string tail = letters(size);
-    const char path[] = "C:\\Tools\\run.exe";
+    std::u16string tail = units(letters(size));
+    const char16_t path[] = u"C:\\Tools\\run.exe";
     for (int i = 0; i < calls; ++i) {
       launcher::launchRequest r = launcher::composeLaunch(path, tail.c_str());
       if (!r.valid)

@@ -1,23 +1,34 @@
 # Lua 5.1.5 from Debian's orig tarball (fetched and checked by scripts/setup), on every build:
 # natively a shared library of our own with the API's argument checks and the build's sanitizers,
 # so that a fault in a Lua state shows where it happens; cross-built by its own makefile on the
-# win32 build.
+# win32 build, as lua51.dll (the runtime the module and the hosts link) and as lua5.1.dll (for
+# the hosts of cmake/runtimes.cmake).
 set(TOVREL_DEPS_DIR ${CMAKE_SOURCE_DIR}/build/deps CACHE PATH "Downloaded build inputs")
 
-set(lua_tgz ${TOVREL_DEPS_DIR}/lua5.1_5.1.5.orig.tar.gz)
-set(lua_sha256 2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333)
-if(NOT EXISTS ${lua_tgz})
-  message(FATAL_ERROR "${lua_tgz} is missing: run scripts/setup first")
-endif()
-file(SHA256 ${lua_tgz} got)
-if(NOT got STREQUAL lua_sha256)
-  message(FATAL_ERROR "${lua_tgz} does not match its checksum")
-endif()
+# tovrel_checked_tarball(PATH SHA256): stops the configuration unless PATH has that checksum.
+function(tovrel_checked_tarball path sha256)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "${path} is missing: run scripts/setup first")
+  endif()
+  file(SHA256 ${path} got)
+  if(NOT got STREQUAL sha256)
+    message(FATAL_ERROR "${path} does not match its checksum")
+  endif()
+endfunction()
 
-set(lua_src ${CMAKE_BINARY_DIR}/lua-5.1.5/src)
+set(lua_tgz ${TOVREL_DEPS_DIR}/lua5.1_5.1.5.orig.tar.gz)
+tovrel_checked_tarball(${lua_tgz} 2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333)
+
+set(lua_root ${CMAKE_BINARY_DIR}/lua-5.1.5)
+set(lua_src ${lua_root}/src)
 if(NOT EXISTS ${lua_src}/lua.h)
   file(ARCHIVE_EXTRACT INPUT ${lua_tgz} DESTINATION ${CMAKE_BINARY_DIR})
 endif()
+
+# The headers as an installed Lua has them: lua.hpp lies in the tarball's etc/.
+set(LUA51_INCLUDE_DIR ${CMAKE_BINARY_DIR}/lua-include)
+file(COPY ${lua_src}/lua.h ${lua_src}/luaconf.h ${lua_src}/lualib.h ${lua_src}/lauxlib.h
+          ${lua_root}/etc/lua.hpp DESTINATION ${LUA51_INCLUDE_DIR})
 
 if(NOT TOVREL_WIN32)
   # The core and the standard libraries, as the makefile's liblua.a holds them.
@@ -28,7 +39,7 @@ if(NOT TOVREL_WIN32)
   list(TRANSFORM lua_sources APPEND .c)
   # Shared, so that the hosts and the module loaded by require share one copy of the runtime.
   add_library(lua51 SHARED ${lua_sources})
-  target_include_directories(lua51 SYSTEM PUBLIC ${lua_src})
+  target_include_directories(lua51 SYSTEM PUBLIC ${LUA51_INCLUDE_DIR})
   target_compile_definitions(lua51 PRIVATE LUA_USE_POSIX LUA_USE_DLOPEN LUA_USE_APICHECK)
   # The API checks are assertions: kept in optimised builds too. Lua's own warnings are not ours
   # to mend.
@@ -51,30 +62,39 @@ if(NOT TOVREL_WIN32)
   return()
 endif()
 
-set(lua_cc ${CMAKE_C_COMPILER})
+# tovrel_puc_lua(DIR DLL OUTPUTS_VAR): Lua 5.1.5 in DIR as the runtime DLL (its import library
+# libDLL.a beside it) and the stock interpreter lua.exe linked to it; OUTPUTS_VAR names the three.
 # Lua's makefile archives liblua.a with AR and RANLIB and links lua.exe against it. Here AR links
-# the objects into lua51.dll with its import library instead, RANLIB strips that DLL, and the link
+# the objects into the DLL with its import library instead, RANLIB strips that DLL, and the link
 # flags take libgcc statically: the stock mingw recipe would need libgcc_s_dw2-1.dll.
-set(lua_outputs ${CMAKE_BINARY_DIR}/lua51.dll ${CMAKE_BINARY_DIR}/liblua51.dll.a
-                ${CMAKE_BINARY_DIR}/lua.exe)
-add_custom_command(
-  OUTPUT ${lua_outputs}
-  COMMAND make -s -C ${lua_src} CC=${lua_cc}
-          "AR=${lua_cc} -shared -static-libgcc -Wl,--out-implib,liblua51.dll.a -o"
-          "RANLIB=${CMAKE_STRIP} --strip-unneeded"
-          LUA_A=lua51.dll LUA_T=lua.exe "MYCFLAGS=-DLUA_BUILD_AS_DLL -w" MYLIBS=
-          "MYLDFLAGS=-s -static-libgcc" lua.exe
-  COMMAND ${CMAKE_COMMAND} -E copy ${lua_src}/lua51.dll ${lua_src}/liblua51.dll.a
-          ${lua_src}/lua.exe ${CMAKE_BINARY_DIR}
-  COMMENT "Cross-building Lua 5.1.5"
-  VERBATIM)
+function(tovrel_puc_lua dir dll outputs_var)
+  set(src ${dir}/lua-5.1.5/src)
+  if(NOT EXISTS ${src}/lua.h)
+    file(ARCHIVE_EXTRACT INPUT ${lua_tgz} DESTINATION ${dir})
+  endif()
+  set(cc ${CMAKE_C_COMPILER})
+  set(outputs ${dir}/${dll} ${dir}/lib${dll}.a ${dir}/lua.exe)
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND make -s -C ${src} CC=${cc}
+            "AR=${cc} -shared -static-libgcc -Wl,--out-implib,lib${dll}.a -o"
+            "RANLIB=${CMAKE_STRIP} --strip-unneeded"
+            LUA_A=${dll} LUA_T=lua.exe "MYCFLAGS=-DLUA_BUILD_AS_DLL -w" MYLIBS=
+            "MYLDFLAGS=-s -static-libgcc" lua.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${src}/${dll} ${src}/lib${dll}.a ${src}/lua.exe ${dir}
+    COMMENT "Cross-building Lua 5.1.5 as ${dll}"
+    VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
+tovrel_puc_lua(${CMAKE_BINARY_DIR} lua51.dll lua_outputs)
 add_custom_target(lua51_build ALL DEPENDS ${lua_outputs})
 
 add_library(lua51 SHARED IMPORTED GLOBAL)
 set_target_properties(lua51 PROPERTIES
   IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/lua51.dll
   IMPORTED_IMPLIB ${CMAKE_BINARY_DIR}/liblua51.dll.a
-  INTERFACE_INCLUDE_DIRECTORIES ${lua_src}
+  INTERFACE_INCLUDE_DIRECTORIES ${LUA51_INCLUDE_DIR}
   INTERFACE_COMPILE_DEFINITIONS LUA_BUILD_AS_DLL)
 add_dependencies(lua51 lua51_build)
 set(LUA51_INTERPRETER ${CMAKE_BINARY_DIR}/lua.exe)

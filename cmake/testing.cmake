@@ -16,6 +16,8 @@ set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
 # The test tools need pefile and Pillow, which the system's interpreter has (a python3 first on
 # PATH may be another one without them).
 set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the test tools")
+# The locales whose ANSI code pages the launcher's tests under Wine use, made by scripts/setup.
+set(TOVREL_LOCALES ${CMAKE_SOURCE_DIR}/build/locales CACHE PATH "Locales for the code-page tests")
 
 # On the win32 build every test runs with the prefixes' wineservers already up (started once per
 # run, warmed, and stopped at the end), so none waits for Wine's services to boot.
@@ -49,21 +51,55 @@ function(tovrel_unit_test name)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
+# The Lua runtimes every Lua suite runs under: PUC Lua 5.1 on both builds and, on the win32
+# build, LuaJIT 2.1 too, with the same tovrel.dll and lua-host.exe beside its lua51.dll
+# (cmake/runtimes.cmake). A suite's test is NAME under PUC Lua and NAME_luajit under LuaJIT.
+set(TOVREL_LUA_RUNTIMES puc)
+if(TOVREL_WIN32)
+  list(APPEND TOVREL_LUA_RUNTIMES luajit)
+endif()
+
+# tovrel_runtime_suffix(VAR RUNTIME): "" for PUC Lua, "_luajit" for LuaJIT.
+function(tovrel_runtime_suffix var runtime)
+  if(runtime STREQUAL "puc")
+    set(${var} "" PARENT_SCOPE)
+  else()
+    set(${var} "_${runtime}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # tovrel_lua_test(NAME SCRIPT [PLAIN] [ARGS args...]): a Lua suite run by lua-host, or with
-# PLAIN by the stock interpreter, with the module beside it on the module path.
+# PLAIN by the runtime's stock interpreter, with the module beside it on the module path, once
+# per runtime. "<runtime>" in an argument becomes the runtime's suffix, so that each run has a
+# folder of its own (made here).
 function(tovrel_lua_test name script)
   cmake_parse_arguments(arg "PLAIN" "" "ARGS" ${ARGN})
-  set(env "LUA_PATH=${CMAKE_SOURCE_DIR}/tests/lua/?.lua\;\;")
-  if(arg_PLAIN)
-    if(TOVREL_WIN32)
+  foreach(runtime IN LISTS TOVREL_LUA_RUNTIMES)
+    tovrel_runtime_suffix(suffix ${runtime})
+    set(args)
+    foreach(a IN LISTS arg_ARGS)
+      if(a MATCHES "<runtime>")
+        string(REPLACE "<runtime>" "${suffix}" a "${a}")
+        file(MAKE_DIRECTORY ${a})
+      endif()
+      list(APPEND args ${a})
+    endforeach()
+    set(env "LUA_PATH=${CMAKE_SOURCE_DIR}/tests/lua/?.lua\;\;" "TOVREL_LUA_RUNTIME=${runtime}")
+    if(runtime STREQUAL "luajit")
+      if(arg_PLAIN)
+        set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/luajit.exe)
+      else()
+        set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/lua-host.exe)
+      endif()
+    elseif(NOT arg_PLAIN)
+      set(cmd lua-host)
+    elseif(TOVREL_WIN32)
       set(cmd ${TOVREL_WINE} ${LUA51_INTERPRETER})
     else()
       set(cmd ${LUA51_INTERPRETER})
       list(APPEND env "LUA_CPATH=${CMAKE_BINARY_DIR}/?.so\;\;")
     endif()
-  else()
-    set(cmd lua-host)
-  endif()
-  add_test(NAME ${name} COMMAND ${cmd} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${arg_ARGS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    add_test(NAME ${name}${suffix} COMMAND ${cmd} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${args})
+    set_tests_properties(${name}${suffix} PROPERTIES ENVIRONMENT "${env}")
+  endforeach()
 endfunction()

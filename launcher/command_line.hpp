@@ -1,42 +1,48 @@
 // The launcher's pure half: the command-line tail and the launch request composed from the
-// launcher's own path. No platform header: it builds and runs on any system.
+// launcher's own path. Text is UTF-16 code units, as the platform's wide calls carry it; no
+// platform header: it builds and runs on any system.
 #pragma once
 #include <cstddef>
 #include <string_view>
 
 namespace launcher {
 
-// Both buffers of the composition hold at most this many bytes, the terminating NUL included.
+// Each buffer of the composition holds at most this many code units, the terminating NUL
+// included.
 inline constexpr std::size_t bufferSize = 260;
 
 struct launchRequest {
   bool valid; // false: a limit was passed or the path has no directory; launch nothing
-  const char *file;
-  char parameters[bufferSize];
-  char directory[bufferSize];
-  const char *verb;
+  const char16_t *file;
+  char16_t parameters[bufferSize];
+  char16_t directory[bufferSize];
+  const char16_t *verb;
   int show;
   unsigned long mask;
+  // Where the shell finds `file` first: <launcher dir>\bin\node.exe, which must be a file (and
+  // `directory` a folder) before anything is launched. The shell starts no program whose path
+  // passes bufferSize, so this is a limit too.
+  char16_t interpreterPath[bufferSize];
 };
 
 // Where the file-name part of a path begins, and where the extension of a file-name part
 // begins (its terminating NUL when it has none).
 struct pathRules {
-  const char *(*fileName)(const char *path);
-  const char *(*extension)(const char *name);
+  const char16_t *(*fileName)(const char16_t *path);
+  const char16_t *(*extension)(const char16_t *name);
 };
 
-const char *fileNameOf(const char *path);
-const char *extensionOf(const char *name);
+const char16_t *fileNameOf(const char16_t *path);
+const char16_t *extensionOf(const char16_t *name);
 inline constexpr pathRules plainRules{fileNameOf, extensionOf};
 
 // The command line without the program's name and the white space behind it: the end of the
 // same string.
-const char *commandTail(const char *commandLine);
+const char16_t *commandTail(const char16_t *commandLine);
 
 // The request that starts the interpreter on the script named after the launcher. The module
 // path is given with its length, as the platform reported it.
-launchRequest composeLaunch(std::string_view modulePath, const char *tail,
+launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail,
                             pathRules rules = plainRules);
 
 } // namespace launcher

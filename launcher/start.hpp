@@ -1,12 +1,18 @@
-// The launcher's platform half: the request handed to the shell, the program's entry point.
+// The launcher's platform half: the checks before the launch, the request handed to the shell,
+// the program's entry point.
 #pragma once
 #include <windows.h>
 
 #include "command_line.hpp"
 
+// The parts of the distribution that the request relies on: its directory is a folder and the
+// interpreter the shell finds first is a file. Without them the shell would go on to the
+// caller's current directory and start whatever lies there.
+bool distributionComplete(const launcher::launchRequest &request);
+
 // Issues the request once through the shell's execute service; its BOOL result.
 BOOL startInterpreter(const launcher::launchRequest &request);
 
-// In place of the C run time's start-up: WinMain with the tail of the narrow command line, then
-// the end of the process with WinMain's result as the exit status.
+// In place of the C run time's start-up: wWinMain with the tail of the wide command line, then
+// the end of the process with wWinMain's result as the exit status.
 extern "C" [[noreturn]] void launcherStart();

@@ -282,7 +282,7 @@ void makeAnchor(lua_State *L) {
 
 int send(lua_State *L) {
   HWND hwnd = toHandle<HWND>(L, 1);
-  CopyPayload payload = composeCopyData(checkText(L, 2));
+  CopyPayload payload = composeCopyData(luaL_checkstring(L, 2));
   COPYDATASTRUCT cds{};
   cds.dwData = 0;
   cds.cbData = payload.size;
@@ -297,10 +297,11 @@ int msgListen(lua_State *L) {
     pushInt32(L, 0); // a closing state (or one without the module's anchor) changes nothing
     return 1;
   }
-  HWND hwnd = fromInt32<HWND>(checkInt32(L, 1));
+  HWND hwnd = fromInt32<HWND>(checkStrictInt32(L, 1));
   luaL_checktype(L, 2, LUA_TTABLE);
   appendMsgIds(L);
-  luaL_argcheck(L, setHandlerName(listener, checkString(L, 3)), 3, "name longer than 255 bytes");
+  luaL_argcheck(L, setHandlerName(listener, checkStrictString(L, 3)), 3,
+                "name longer than 255 bytes");
   pushHandle(L, subclass(hwnd));
   return 1;
 }

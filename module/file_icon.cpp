@@ -167,7 +167,7 @@ int exportProtected(lua_State *L) {
 // released, in order, and is then raised again.
 int getIconForFileType(lua_State *L) {
   IconExport e{};
-  e.extension = toText(L, 1);
+  e.extension = lua_tostring(L, 1);
   if (!e.extension) {
     lua_pushnil(L);
     return 1;

@@ -1,6 +1,6 @@
 // The seven functions of the module table, each defined in the file of its area.
 #pragma once
-#include "lua_api.hpp"
+#include <lua.hpp>
 
 namespace tovrel {
 int send(lua_State *L);                // bridge.cpp

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 namespace tovrel {
 
@@ -31,6 +30,10 @@ bool isListed(const Listener &l, std::int32_t msg);
 // Copies name up to its first zero byte; false (and the old name kept) when it is too long.
 bool setHandlerName(Listener &l, const char *name);
 
+// A parameter of exactly type T, not deduced from the argument (which converts to it).
+template <class T> struct ExactlyOf { using type = T; };
+template <class T> using Exactly = typename ExactlyOf<T>::type;
+
 // The tables below are shared by the threads of the process: an entry is taken with a
 // compare-exchange, so that two threads never take the same one, and entries never move, so a
 // lookup on one thread never meets an entry half-moved by another.
@@ -50,7 +53,7 @@ template <class Window, class Procedure> struct SubclassTable {
 
 // The entry of window, or null.
 template <class W, class P>
-Subclass<W, P> *findSubclass(SubclassTable<W, P> &t, std::type_identity_t<W> window) {
+Subclass<W, P> *findSubclass(SubclassTable<W, P> &t, Exactly<W> window) {
   for (Subclass<W, P> &e : t.entries)
     if (e.window.load(std::memory_order_relaxed) == window)
       return &e;
@@ -60,7 +63,7 @@ Subclass<W, P> *findSubclass(SubclassTable<W, P> &t, std::type_identity_t<W> win
 // Takes a free entry for a window (null, the table unchanged, when none is free); the caller
 // fills it in.
 template <class W, class P>
-Subclass<W, P> *takeSubclass(SubclassTable<W, P> &t, std::type_identity_t<W> window) {
+Subclass<W, P> *takeSubclass(SubclassTable<W, P> &t, Exactly<W> window) {
   for (Subclass<W, P> &e : t.entries) {
     W none{};
     if (e.window.load(std::memory_order_relaxed) == none &&
@@ -71,7 +74,7 @@ Subclass<W, P> *takeSubclass(SubclassTable<W, P> &t, std::type_identity_t<W> win
 }
 
 // Frees the entry of window, if it still is that window's.
-template <class W, class P> void dropSubclass(Subclass<W, P> &e, std::type_identity_t<W> window) {
+template <class W, class P> void dropSubclass(Subclass<W, P> &e, Exactly<W> window) {
   e.window.compare_exchange_strong(window, W{});
 }
 
@@ -90,7 +93,7 @@ template <class State, class Thread> struct ListeningTable {
 
 // Takes a free entry for state, still without an owner; null when none is free.
 template <class S, class T>
-Listening<S, T> *takeListening(ListeningTable<S, T> &t, std::type_identity_t<S> state) {
+Listening<S, T> *takeListening(ListeningTable<S, T> &t, Exactly<S> state) {
   for (Listening<S, T> &e : t.entries) {
     S none{};
     if (e.state.load(std::memory_order_relaxed) == none &&

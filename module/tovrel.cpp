@@ -24,7 +24,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-extern "C" int luaopen_tovrel(lua_State *L) {
+// The one export: marked here rather than listed in a .def, so that any build of these sources
+// (LuaRocks' included) exports it alone.
+extern "C" __declspec(dllexport) int luaopen_tovrel(lua_State *L) {
   luaL_register(L, "tovrel", moduleFunctions);
   tovrel::makeAnchor(L);
   return 0;

@@ -22,11 +22,11 @@ int setForegroundWindow(lua_State *L) {
 
 // Only a result that fits the buffer is a whole long form; anything else gives nil.
 int getLongPathName(lua_State *L) {
-  const char *path = toText(L, 1);
+  const char *path = lua_tostring(L, 1);
   char longPath[MAX_PATH];
   DWORD length = GetLongPathNameA(path, longPath, sizeof longPath);
   if (length >= 1 && length < sizeof longPath)
-    pushText(L, longPath);
+    lua_pushstring(L, longPath);
   else
     lua_pushnil(L);
   return 1;

@@ -3,17 +3,19 @@
 #include "winsim/launch_control.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <string>
 
 namespace winsim {
 namespace {
 
-constexpr char defaultModulePath[] = "C:\\Tools\\run.exe";
+constexpr char16_t defaultModulePath[] = u"C:\\Tools\\run.exe";
 
 struct LaunchState {
-  std::string modulePath = defaultModulePath;
-  std::string commandLine = std::string("\"") + defaultModulePath + "\"";
+  std::u16string modulePath = defaultModulePath;
+  std::u16string commandLine = u"\"" + modulePath + u"\"";
+  std::map<std::u16string, DWORD> files = {{u"C:\\Tools\\data", FILE_ATTRIBUTE_DIRECTORY},
+                                           {u"C:\\Tools\\bin\\node.exe", FILE_ATTRIBUTE_ARCHIVE}};
   BOOL shellResult = TRUE;
   ShellRequest last{};
   void (*exitHook)(UINT) = nullptr;
@@ -24,42 +26,50 @@ LaunchState &state() {
   return s;
 }
 
-std::string copied(LPCSTR text) { return text ? text : ""; }
+std::u16string copied(LPCWSTR text) { return text ? text : u""; }
 
 } // namespace
 
-void setModulePath(const char *path) { state().modulePath = path; }
-void setCommandLine(const char *line) { state().commandLine = line; }
+void setModulePath(const char16_t *path) { state().modulePath = path; }
+void setCommandLine(const char16_t *line) { state().commandLine = line; }
 void setShellResult(BOOL result) { state().shellResult = result; }
 const ShellRequest &lastShellRequest() { return state().last; }
 void setExitHook(void (*hook)(UINT)) { state().exitHook = hook; }
 void resetLaunch() { state() = LaunchState{}; }
 
+void setFileAttributes(const char16_t *path, DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    state().files.erase(path);
+  else
+    state().files[path] = attributes;
+}
+
 } // namespace winsim
 
 using winsim::state;
 
-DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-  if (winsim::enter("GetModuleFileNameA") || size == 0)
+DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
+  if (winsim::enter("GetModuleFileNameW") || size == 0)
     return 0;
-  const std::string &path = state().modulePath;
+  const std::u16string &path = state().modulePath;
   if (path.size() < size) {
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    path.copy(buffer, path.size());
+    buffer[path.size()] = u'\0';
     return static_cast<DWORD>(path.size());
   }
-  std::memcpy(buffer, path.data(), size - 1);
-  buffer[size - 1] = '\0';
+  path.copy(buffer, size - 1);
+  buffer[size - 1] = u'\0';
   return size;
 }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-  if (winsim::enter("GetModuleHandleA") || name)
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  if (winsim::enter("GetModuleHandleW") || name)
     return nullptr;
   return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
 }
 
-LPSTR WINAPI GetCommandLineA() {
-  winsim::enter("GetCommandLineA");
+LPWSTR WINAPI GetCommandLineW() {
+  winsim::enter("GetCommandLineW");
   return state().commandLine.data();
 }
 
@@ -70,29 +80,36 @@ void WINAPI ExitProcess(UINT exitCode) {
   std::_Exit(static_cast<int>(exitCode));
 }
 
-LPSTR WINAPI PathFindFileNameA(LPCSTR path) {
-  winsim::enter("PathFindFileNameA");
-  LPCSTR name = path;
-  for (LPCSTR p = path; *p; ++p)
-    if (*p == '\\')
+LPWSTR WINAPI PathFindFileNameW(LPCWSTR path) {
+  winsim::enter("PathFindFileNameW");
+  LPCWSTR name = path;
+  for (LPCWSTR p = path; *p; ++p)
+    if (*p == u'\\')
       name = p + 1;
-  return const_cast<LPSTR>(name);
+  return const_cast<LPWSTR>(name);
 }
 
-LPSTR WINAPI PathFindExtensionA(LPCSTR path) {
-  winsim::enter("PathFindExtensionA");
-  LPCSTR dot = nullptr;
-  LPCSTR p = path;
+LPWSTR WINAPI PathFindExtensionW(LPCWSTR path) {
+  winsim::enter("PathFindExtensionW");
+  LPCWSTR dot = nullptr;
+  LPCWSTR p = path;
   for (; *p; ++p)
-    if (*p == '.')
+    if (*p == u'.')
       dot = p;
-    else if (*p == '\\')
+    else if (*p == u'\\')
       dot = nullptr;
-  return const_cast<LPSTR>(dot ? dot : p);
+  return const_cast<LPWSTR>(dot ? dot : p);
 }
 
-BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA *info) {
-  const bool fail = winsim::enter("ShellExecuteExA");
+DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
+  if (winsim::enter("GetFileAttributesW"))
+    return INVALID_FILE_ATTRIBUTES;
+  const auto found = state().files.find(path);
+  return found == state().files.end() ? INVALID_FILE_ATTRIBUTES : found->second;
+}
+
+BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info) {
+  const bool fail = winsim::enter("ShellExecuteExW");
   winsim::ShellRequest &last = state().last;
   last.info = *info;
   last.verb = winsim::copied(info->lpVerb);

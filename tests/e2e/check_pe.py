@@ -28,11 +28,12 @@ check(not hasattr(pe, "DIRECTORY_ENTRY_TLS"), "no thread-local storage")
 imports = {e.dll.decode().lower(): sorted(i.name.decode() for i in e.imports)
            for e in pe.DIRECTORY_ENTRY_IMPORT}
 want = {
-    "kernel32.dll": ["ExitProcess", "GetCommandLineA", "GetModuleFileNameA", "GetModuleHandleA"],
-    "shell32.dll": ["ShellExecuteExA"],
-    "shlwapi.dll": ["PathFindExtensionA", "PathFindFileNameA"],
+    "kernel32.dll": ["ExitProcess", "GetCommandLineW", "GetFileAttributesW", "GetModuleFileNameW",
+                     "GetModuleHandleW"],
+    "shell32.dll": ["ShellExecuteExW"],
+    "shlwapi.dll": ["PathFindExtensionW", "PathFindFileNameW"],
 }
-check(imports == want, f"imports only what the launcher calls: {imports}")
+check(imports == want, f"imports only the wide calls the launcher makes: {imports}")
 
 
 def resources():

@@ -1,5 +1,5 @@
 """Helpers of the launcher's end-to-end tests: Windows paths under Wine, starting programs
-through scripts/wine, and small layouts of files."""
+through scripts/wine, checks and their summary."""
 import os
 import shutil
 import subprocess
@@ -9,8 +9,6 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE = os.path.join(ROOT, "scripts", "wine")
-STARTF_USESHOWWINDOW = 0x1
-SW_SHOWNORMAL = 1
 
 failures = []
 
@@ -41,15 +39,10 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def fresh_dir(path):
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path
-
-
-def wine(args, cwd, display="null", timeout=30):
-    """Runs a Windows program under the project's prefix; (exit status, seconds)."""
-    env = dict(os.environ, WINE_DISPLAY=display, WINE_TIMEOUT=str(timeout))
+def wine(args, cwd, display="null", timeout=30, env=None):
+    """Runs a Windows program under the project's prefix, with `env` added to the environment;
+    (exit status, seconds)."""
+    env = dict(os.environ, **(env or {}), WINE_DISPLAY=display, WINE_TIMEOUT=str(timeout))
     start = time.monotonic()
     status = subprocess.run([WINE] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL).returncode
     return status, time.monotonic() - start

@@ -1,169 +1,335 @@
 #!/usr/bin/python3
-"""run.exe under Wine, end to end, with a recorder of ours where the shell looks for
-bin\\node.exe: the command line, working directory and show state that reach the interpreter,
-the launcher's exit status, the shell's search order, and the refused request.
+"""run.exe under Wine, end to end, in the ANSI code page of one locale: one table of rows, each
+a launcher folder of its own with the parts of a distribution, started with an exact UTF-16
+command line. The interpreter at bin\\node.exe is a recorder of ours (its command line,
+working directory, show state and code page) or the real Node.js (its process.argv and
+process.cwd()). Decoys wait where the shell would look when a part is missing: a recorder at
+bin\\node.exe in the caller's current directory and in the data folder, and the scripts there.
 
-usage: launcher_e2e.py RUN_EXE RECORDER_EXE STARTER_EXE WORK_DIR
+usage: launcher_e2e.py CODE_PAGE LOCALES RUN_EXE RECORDER_EXE STARTER_EXE NODE_EXE SCRIPT_JS
+                       WORK_DIR
 """
+import json
 import os
 import shutil
 import sys
 import time
+from dataclasses import dataclass, field
 
-from e2e_common import (STARTF_USESHOWWINDOW, SW_SHOWNORMAL, check, finish, fresh_dir,
-                        scratch_dir, stop_prefix, wait_for, windows_path, wine)
+from e2e_common import check, finish, scratch_dir, stop_prefix, wait_for, windows_path, wine
 
-run_exe, recorder_exe, starter_exe = (os.path.abspath(p) for p in sys.argv[1:4])
-work = scratch_dir(sys.argv[4])
-outside = fresh_dir(os.path.join(work, "outside"))  # the working directory of every start
-names = ["run.exe", "start.exe", "my.tool.exe", "my app.exe"]
+LOCALES = {1252: "en_US.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8"}
+STARTF_USESHOWWINDOW = 0x1
+SW_SHOWNORMAL, SW_SHOWMINNOACTIVE = 1, 7
+LIMIT = 260  # code units of each of the launcher's buffers, the NUL included
+CJK = "日"
 
-
-def layout(folder, interpreter_in=("bin",)):
-    fresh_dir(os.path.join(folder, "data"))
-    for name in names:
-        shutil.copy(run_exe, os.path.join(folder, name))
-    for place in interpreter_in:
-        os.makedirs(os.path.join(folder, place), exist_ok=True)
-        shutil.copy(recorder_exe, os.path.join(folder, place, "node.exe"))
-    return folder
-
-
-def record_path(folder):
-    return os.path.join(folder, "record.bin")
+page = int(sys.argv[1])
+locales = os.path.abspath(sys.argv[2])
+run_exe, recorder_exe, starter_exe, node_exe, script_js = map(os.path.abspath, sys.argv[3:8])
+work = scratch_dir(sys.argv[8])
+if not os.path.isfile(os.path.join(locales, LOCALES[page], "LC_CTYPE")):
+    sys.exit(f"no locale {LOCALES[page]} in {locales}: run scripts/setup")
+locale = {"LOCPATH": locales, "LC_ALL": LOCALES[page]}
 
 
-def clear(folder):
-    if os.path.exists(record_path(folder)):
-        os.remove(record_path(folder))
+@dataclass
+class Pad:
+    """A launcher folder whose Windows path is `length` code units long, in components of
+    `fill` short enough for a Linux file name (255 bytes)."""
+    length: int
+    fill: str = "d"
+
+
+@dataclass
+class Row:
+    name: str
+    # The command line; "{exe}" stands for the launcher's Windows path. A callable gets the
+    # launcher folder's Windows path.
+    line: object
+    # What the interpreter receives behind its own name (a callable: of the folder's path);
+    # None: nothing may start, and the exit status is 0.
+    parameters: object = None
+    folder: object = ("L",)
+    stem: str = "run"
+    data: str = "folder"  # "folder", "missing" or "file"
+    interpreter: str = "recorder"  # "recorder", "node", "missing", "folder" or "text"
+    argv: list = None  # with the real Node.js: the script's own arguments
+    show: int = None  # the show state the starter asks for
+    program: str = "launcher"  # "recorder": the recorder itself, started directly (a control)
+    via: str = "starter"  # "start": Wine's start /min /wait /unix, with `args`
+    args: list = field(default_factory=list)
+    seen_show: object = (STARTF_USESHOWWINDOW, SW_SHOWNORMAL)  # or a test of (flags, show)
+
+    def starts(self):
+        return self.parameters is not None or self.argv is not None
+
+
+def fill_tail(folder, extra=0, unit="t"):
+    """The tail that fills the first buffer behind a folder (its path's length) and "run.js ",
+    with `extra` units more; it ends with a quote and a letter, which go in like any other."""
+    return unit * (LIMIT - folder - 1 - len("run.js ") - 1 - 2 + extra) + '"q'
+
+
+latin1 = "".join(map(chr, range(0x80, 0x100)))
+ROWS = [
+    # The tail rules and the request, as in any code page.
+    Row("quoted path, no tail", '"{exe}"', "run.js"),
+    Row("name and blanks", "run.exe   ", "run.js"),
+    Row("tail verbatim", 'run.exe  --verbose "my file.txt"', 'run.js --verbose "my file.txt"'),
+    Row("text behind the closing quote", '"run.exe"abc  def', "run.js abc  def"),
+    Row("unclosed quote", '"run.exe a b', "run.js"),
+    Row("tabs", "run.exe\tA\tB \t", "run.js A\tB \t"),
+    Row("controls behind the name", "run.exe\x01\x1f\r\n z", "run.js z"),
+    Row("Latin-1 units", "réÿ.exe " + latin1, "run.js " + latin1),
+    Row("quotes and backslashes", 'run.exe "a""b" \\"c\\', 'run.js "a""b" \\"c\\'),
+    Row("another name", "start.exe one", "start.js one", stem="start"),
+    Row("two dots", '"{exe}"', "my.tool.js", stem="my.tool"),
+    Row("blank in the stem", '"{exe}" x "y z"', '"my app.js" x "y z"', stem="my app"),
+    # Started minimized, the interpreter is still shown normally; the show state does reach a
+    # program that is started directly, by either way of starting.
+    Row("minimized, quoted path", '"{exe}"', "run.js", show=SW_SHOWMINNOACTIVE),
+    Row("minimized, text behind the quote", '"run.exe"abc  def', "run.js abc  def",
+        show=SW_SHOWMINNOACTIVE),
+    Row("minimized, blank in the stem", '"{exe}" x "y z"', '"my app.js" x "y z"', stem="my app",
+        show=SW_SHOWMINNOACTIVE),
+    Row("control: the recorder minimized", "direct.exe x", "x", stem="direct", program="recorder",
+        show=SW_SHOWMINNOACTIVE, seen_show=(STARTF_USESHOWWINDOW, SW_SHOWMINNOACTIVE)),
+    Row("control: start /min the recorder", None, "x", stem="direct", program="recorder",
+        via="start", args=["x"], seen_show=lambda flags, show: show != SW_SHOWNORMAL),
+    Row("start /min run.exe", None, "run.js x", via="start", args=["x"]),
+
+    # Text outside the code page, and look-alikes of syntax, arrive as they were sent.
+    Row("Cyrillic folder and tail", '"{exe}" Привет мир', "run.js Привет мир", folder=("Папка",)),
+    Row("Latin, Cyrillic, CJK and Hangul folder", "run.exe 日本 한국어 ü", "run.js 日本 한국어 ü",
+        folder=("dé_Д_日_한",)),
+    Row("emoji outside the BMP", '"{exe}" 😀 x', "😀.js 😀 x", folder=("😀📁",), stem="😀"),
+    Row("yen and won, a stem whose 932 trail byte is a backslash", "表.exe C:¥Windows ₩100",
+        "表.js C:¥Windows ₩100", folder=("C¥Windows ₩",), stem="表"),
+    Row("katakana stem with a 0x5C trail byte", '"{exe}" ソフト', "ソフト.js ソフト", stem="ソフト"),
+    Row("fullwidth quote", "run.exe a\uff02 --evil \uff02b", "run.js a\uff02 --evil \uff02b"),
+    Row("fullwidth quote behind the closing quote", '"{exe}"\uff02x\uff02', "run.js \uff02x\uff02"),
+    Row("fullwidth quote opening the name", "\uff02run.exe\uff02 a", "run.js a"),
+    Row("fullwidth backslash", 'run.exe C:\uff3cWindows\uff3c \uff3c"x\uff3c"',
+        'run.js C:\uff3cWindows\uff3c \uff3c"x\uff3c"'),
+    Row("ideographic space inside the name", "run.exe\u3000x y", "run.js y"),
+    Row("mixed scripts", "run.exe Hello Привет 日本語 한국어 Ελληνικά עברית",
+        "run.js Hello Привет 日本語 한국어 Ελληνικά עברית"),
+    Row("120 CJK characters in two folders", '"{exe}" 日本', "run.js 日本",
+        folder=(CJK * 60, "本" * 60)),
+    Row("unclosed quote in a Cyrillic folder", '"{exe} Привет', "run.js", folder=("Папка",)),
+
+    # Bad input stays harmless.
+    Row("lone surrogates", "run.exe a\ud800b \udc00 \udfff\ud800",
+        "run.js a\ud800b \udc00 \udfff\ud800"),
+    Row("control characters", "run.exe \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f",
+        "run.js \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f"),
+    Row("tail of 32,000 units", "run.exe " + CJK * 32000),
+
+    # The buffers, counted in code units whatever the characters. The longest launcher folder
+    # has 246: with "\\bin\\node.exe" and the NUL it fills 260, as far as the shell reaches.
+    Row("interpreter path of 259 units", "run.exe", "run.js", folder=Pad(246)),
+    Row("interpreter path of 259 CJK units", "run.exe", "run.js", folder=Pad(246, CJK)),
+    Row("interpreter path of 260 units", "run.exe", folder=Pad(247)),
+    Row("interpreter path of 260 CJK units", "run.exe", folder=Pad(247, CJK)),
+    Row("module path of 259 units", "abcdefgh.exe", "abcdefgh.js", folder=Pad(246),
+        stem="abcdefgh"),
+    Row("module path of 259 units, tail one unit too long", "abcdefgh.exe x", folder=Pad(246),
+        stem="abcdefgh"),
+    Row("tail that fills the first buffer", lambda L: "run.exe " + fill_tail(len(L)),
+        lambda L: "run.js " + fill_tail(len(L)), folder=Pad(200)),
+    Row("tail one unit too long", lambda L: "run.exe " + fill_tail(len(L), 1), folder=Pad(200)),
+    Row("CJK tail that fills the first buffer behind a CJK folder",
+        lambda L: "run.exe " + fill_tail(len(L), 0, CJK),
+        lambda L: "run.js " + fill_tail(len(L), 0, CJK), folder=Pad(200, CJK)),
+    Row("CJK tail one unit too long", lambda L: "run.exe " + fill_tail(len(L), 1, CJK),
+        folder=Pad(200, CJK)),
+
+    # Missing parts: nothing runs, neither the decoys nor anything else; exit status 0.
+    Row("no data folder", "run.exe x", data="missing"),
+    Row("no bin\\node.exe", "run.exe x", interpreter="missing"),
+    Row("neither", "run.exe x", data="missing", interpreter="missing"),
+    Row("no data folder beside the real Node.js", "run.exe x", data="missing", interpreter="node"),
+    Row("data is a file", "run.exe x", data="file"),
+    Row("bin\\node.exe is a folder", "run.exe x", interpreter="folder"),
+    Row("no bin\\node.exe beside a Cyrillic and CJK folder", '"{exe}" x',
+        folder=("Папка 日本",), interpreter="missing"),
+    Row("no data folder beside a Cyrillic and CJK folder", '"{exe}" x',
+        folder=("Папка 日本",), data="missing"),
+    # The parts are there, but the shell cannot start the interpreter: it refuses, exit 0.
+    Row("bin\\node.exe is no program", "run.exe x", interpreter="text"),
+
+    # The real Node.js in a folder of Cyrillic and CJK characters runs its own data\run.js.
+    Row("Node.js: arguments of any script", '"{exe}" a\uff02 --evil \uff02b "Привет мир" 日本 😀 C:¥',
+        folder=("Дистрибутив 日本",), interpreter="node",
+        argv=["a\uff02", "--evil", "\uff02b", "Привет мир", "日本", "😀", "C:¥"]),
+    Row("Node.js: a CJK stem, no tail", '"{exe}"', folder=("Дист 日本",), stem="表",
+        interpreter="node", argv=[]),
+    Row("Node.js: a blank in the stem", '"my app.exe"x  "y"', folder=("Папка",), stem="my app",
+        interpreter="node", argv=["x", "y"]),
+    Row("Node.js: a quoted argument", 'run.exe  --verbose "my file.txt" café', interpreter="node",
+        argv=["--verbose", "my file.txt", "café"]),
+]
+
+
+def link(source, target):
+    """A second name for the same file where the file system allows (the programs are large)."""
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy(source, target)
+
+
+def unix_folder(base, folder):
+    """The launcher folder of a row, made under base."""
+    if isinstance(folder, Pad):
+        path = base
+        while len(windows_path(path)) < folder.length:
+            left = folder.length - len(windows_path(path)) - 1
+            assert left > 0, "no room for one more component"
+            path = os.path.join(path, folder.fill * min(left, 100 if folder.fill == "d" else 80))
+        assert len(windows_path(path)) == folder.length
+    else:
+        path = os.path.join(base, *folder)
+    os.makedirs(path)
+    return path
+
+
+# The caller's current directory, the same for every start, with its decoys.
+outside = os.path.join(work, "outside")
+os.makedirs(outside)
+link(recorder_exe, os.path.join(outside, "bin", "node.exe"))
+# Only the scripts that the real Node.js would run: another one could stand in for a program
+# that Wine itself starts from here (start.js for "wine start").
+for stem in {row.stem for row in ROWS if row.interpreter == "node"}:
+    shutil.copy(script_js, os.path.join(outside, stem + ".js"))
+
+
+def layout(row, base):
+    """The row's launcher folder; (its Unix path, the places whose records would be a fault)."""
+    L = unix_folder(base, row.folder)
+    link(run_exe if row.program == "launcher" else recorder_exe, os.path.join(L, row.stem + ".exe"))
+    data = os.path.join(L, "data")
+    if row.data == "folder":
+        os.makedirs(data)
+        # The shell's second place, which it takes when the first holds no program.
+        if row.interpreter != "text":
+            link(recorder_exe, os.path.join(data, "bin", "node.exe"))
+        shutil.copy(script_js, os.path.join(data, row.stem + ".js"))
+    elif row.data == "file":
+        with open(data, "w") as f:
+            f.write("not a folder")
+    interpreter = os.path.join(L, "bin", "node.exe")
+    if row.interpreter in ("recorder", "node"):
+        link(recorder_exe if row.interpreter == "recorder" else node_exe, interpreter)
+    elif row.interpreter == "folder":
+        os.makedirs(interpreter)
+    elif row.interpreter == "text":
+        os.makedirs(os.path.dirname(interpreter))
+        with open(interpreter, "w") as f:
+            f.write("not a program\n")
+    decoys = [os.path.join(outside, "bin", "record.bin"), os.path.join(data, "bin", "record.bin"),
+              os.path.join(outside, row.stem + ".json")]
+    # Where the row expects nothing, its own interpreter must not start either.
+    if not row.starts() or row.interpreter != "recorder" or row.program == "recorder":
+        decoys.append(os.path.join(L, "bin", "record.bin"))
+    if not row.starts() or row.interpreter != "node":
+        decoys.append(os.path.join(data, row.stem + ".json"))
+    return L, decoys
+
+
+def start(row, L, index):
+    """Starts the row's program from the outside folder; (exit status, seconds). Where nothing
+    may start, in the prefix without a graphics driver: no error box can block there."""
+    program = os.path.join(L, row.stem + ".exe")
+    if row.via == "start":
+        return wine(["start", "/min", "/wait", "/unix", program] + row.args, outside, env=locale)
+    exe = windows_path(program)
+    line = row.line(windows_path(L)) if callable(row.line) else row.line.replace("{exe}", exe)
+    line_file = os.path.join(work, f"{index}.line")
+    with open(line_file, "wb") as f:
+        f.write((exe + "\0" + line).encode("utf-16-le", "surrogatepass"))
+    args = [starter_exe, windows_path(line_file)] + ([] if row.show is None else [str(row.show)])
+    return wine(args, outside, display="null" if row.starts() else "none", env=locale)
 
 
 def read_record(data):
-    module, line, cwd, flags, show = data.split(b"\0")[:5]
-    return module, line, cwd, int(flags), int(show)
+    """module, command line, working directory, flags, show state, code page."""
+    fields = data.decode("utf-8", "surrogatepass").split("\0")
+    return fields[:3] + [int(n) for n in fields[3:6]]
 
 
 def parameters_of(line):
     """The shell starts the interpreter as its program name, one blank, then the parameters."""
-    if line.startswith(b'"'):
-        end = line.index(b'"', 1) + 1
+    if line.startswith('"'):
+        end = line.index('"', 1) + 1
     else:
-        end = line.find(b" ") if b" " in line else len(line)
+        end = line.find(" ") if " " in line else len(line)
     rest = line[end:]
-    return rest[1:] if rest.startswith(b" ") else rest
+    return rest[1:] if rest.startswith(" ") else rest
 
 
-def start(folder, exe, line, show=None, display="null"):
-    """Starts folder\\exe with exactly the command line `line` (bytes); its exit status."""
-    args = [starter_exe, windows_path(os.path.join(folder, exe)), line.hex()]
-    if show is not None:
-        args.append(str(show))
-    return wine(args, outside, display=display)
+def short(text, limit=50):
+    text = ascii(text)
+    return text if len(text) <= limit else text[:limit] + f"...({len(text)} chars)"
 
 
-L = layout(os.path.join(work, "L"))
-Lwin = windows_path(L).encode()
-recorder_dir = os.path.join(L, "bin")
-high = bytes(range(0x80, 0x100))
-
-# (launcher, command line, parameters the interpreter must receive)
-cases = [
-    ("run.exe", b'"' + Lwin + b'\\run.exe"', b"run.js"),
-    ("run.exe", b"run.exe   ", b"run.js"),
-    ("run.exe", b'run.exe  --verbose "my file.txt"', b'run.js --verbose "my file.txt"'),
-    ("run.exe", b'"run.exe"abc  def', b"run.js abc  def"),
-    ("run.exe", b'"run.exe a b', b"run.js"),
-    ("run.exe", b"run.exe\tA\tB \t", b"run.js A\tB \t"),
-    ("run.exe", b"run.exe\x01\x1f\r\n z", b"run.js z"),
-    ("run.exe", b"r\xe9\xff.exe " + high, b"run.js " + high),
-    ("run.exe", b'run.exe "a""b" \\"c\\', b'run.js "a""b" \\"c\\'),
-    ("start.exe", b"start.exe one", b"start.js one"),
-    ("my.tool.exe", b'"' + Lwin + b'\\my.tool.exe"', b"my.tool.js"),
-    ("my app.exe", b'"' + Lwin + b'\\my app.exe" x "y z"', b'"my app.js" x "y z"'),
-]
-
-
-def short(data, limit=60):
-    text = repr(data)
-    return text if len(text) <= limit else text[:limit] + f"...({len(data)} bytes)"
-
-
-def expect_started(exe, line, parameters, show=None):
-    """Starts the launcher once and compares what the recorder saw with what it must see."""
-    clear(recorder_dir)
-    status, _ = start(L, exe, line, show)
-    data = wait_for(record_path(recorder_dir), 20 if status == 1 else 0.5)
-    label = f"{exe} as {short(line)}" + ("" if show is None else " minimized")
-    if data is None:
-        return check(False, f"{label}: exit status {status}, the interpreter did not start")
-    module, got_line, cwd, flags, got_show = read_record(data)
-    wrong = [f"{name} {got!r}" for name, got, want in [
-        ("exit status", status, 1),
-        ("parameters", parameters_of(got_line), parameters),
-        ("working directory", cwd, Lwin + b"\\data"),
-        ("show state", (flags & STARTF_USESHOWWINDOW, got_show), (1, SW_SHOWNORMAL)),
-        ("interpreter", module, Lwin + b"\\bin\\node.exe"),
-    ] if got != want]
-    return check(not wrong, f"{label}: " + ("; ".join(wrong) if wrong else "as composed"))
-
-
-for exe, line, parameters in cases:
-    expect_started(exe, line, parameters)
-# Started from a shortcut set to minimized, say: the interpreter is still shown normally.
-SW_SHOWMINNOACTIVE = 7
-for exe, line, parameters in (cases[0], cases[3], cases[-1]):
-    expect_started(exe, line, parameters, show=SW_SHOWMINNOACTIVE)
-
-
-# The show state does reach a program that is started directly, by either way of starting.
-shutil.copy(recorder_exe, os.path.join(L, "direct.exe"))
-start(L, "direct.exe", b"direct.exe", show=SW_SHOWMINNOACTIVE)
-data = wait_for(record_path(L))
-check(data is not None and read_record(data)[3:] == (STARTF_USESHOWWINDOW, SW_SHOWMINNOACTIVE),
-      "a minimized start reaches a program started directly")
-clear(L)
-wine(["start", "/min", "/wait", "/unix", os.path.join(L, "direct.exe")], outside)
-data = wait_for(record_path(L))
-check(data is not None and read_record(data)[4] != SW_SHOWNORMAL,
-      "start /min reaches a program started directly")
-# The launcher does not pass it on.
-clear(recorder_dir)
-status, _ = wine(["start", "/min", "/wait", "/unix", os.path.join(L, "run.exe"), "x"], outside)
-data = wait_for(record_path(recorder_dir))
-check(status == 1 and data is not None and read_record(data)[4] == SW_SHOWNORMAL,
-      f"start /min run.exe: exit status 1 ({status}), interpreter shown normally")
-
-# Over the limit: nothing is started, exit status 0.
-clear(recorder_dir)
-status, _ = start(L, "run.exe", b"run.exe " + b"t" * 300)
-time.sleep(0.5)
-check(status == 0 and not os.path.exists(record_path(recorder_dir)),
-      f"a tail too long: exit status 0 ({status}), nothing started")
-
-# Where the shell finds bin\node.exe, in its order: beside the launcher, in data, then in the
-# launcher's working directory.
-S = layout(os.path.join(work, "S"), interpreter_in=("bin", os.path.join("data", "bin")))
-os.makedirs(os.path.join(outside, "bin"), exist_ok=True)
-shutil.copy(recorder_exe, os.path.join(outside, "bin", "node.exe"))
-places = [os.path.join(S, "bin"), os.path.join(S, "data", "bin"), os.path.join(outside, "bin")]
-for i, place in enumerate(places):
-    status, _ = start(S, "run.exe", b"run.exe")
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline and not any(os.path.exists(record_path(p)) for p in places):
-        time.sleep(0.02)
+def expect(row, index):
+    base = os.path.join(work, str(index))
+    L, decoys = layout(row, base)
+    Lwin = windows_path(L)
+    status, seconds = start(row, L, index)
+    label = f"{LOCALES[page]} {row.name}"
+    wrong = []
+    if row.argv is not None:  # the real Node.js
+        report = wait_for(os.path.join(L, "data", row.stem + ".json"), 60 if status == 1 else 0.5)
+        if report is None:
+            wrong.append(f"exit status {status}, {row.stem}.js did not run")
+        else:
+            report = json.loads(report)
+            wrong += [f"{name} {ascii(got)}" for name, got, want in [
+                ("exit status", status, 1),
+                ("script", report["argv"][1], Lwin + "\\data\\" + row.stem + ".js"),
+                ("arguments", report["argv"][2:], row.argv),
+                ("working directory", report["cwd"], Lwin + "\\data"),
+            ] if got != want]
+    elif row.parameters is not None:
+        where = L if row.program == "recorder" else os.path.join(L, "bin")
+        record = wait_for(os.path.join(where, "record.bin"), 20)
+        if record is None:
+            wrong.append(f"exit status {status}, the interpreter did not start")
+        else:
+            module, line, cwd, flags, show, code_page = read_record(record)
+            parameters = row.parameters(Lwin) if callable(row.parameters) else row.parameters
+            shown = (flags & STARTF_USESHOWWINDOW, show)
+            if not (row.seen_show(*shown) if callable(row.seen_show) else shown == row.seen_show):
+                wrong.append(f"show state {shown}")
+            wrong += [f"{name} {short(got)}" for name, got, want in [
+                ("exit status", status, 0 if row.program == "recorder" else 1),
+                ("parameters", parameters_of(line), parameters),
+                ("code page", code_page, page),
+            ] + ([] if row.program == "recorder" else [
+                ("working directory", cwd, Lwin + "\\data"),
+                ("interpreter", module, Lwin + "\\bin\\node.exe"),
+            ]) if got != want]
+    else:
+        time.sleep(0.5)  # room for an interpreter that should not start
+        if status != 0:
+            wrong.append(f"exit status {status}")
+        if seconds >= 30:
+            wrong.append(f"took {seconds:.1f} s")
+            stop_prefix("none")
     time.sleep(0.1)  # room for a second start, which would be a fault
-    started = [p for p in places if os.path.exists(record_path(p))]
-    check(status == 1 and started == [place], f"search step {i + 1}: the shell takes "
-          f"{os.path.relpath(place, work)}\\node.exe ({[os.path.relpath(p, work) for p in started]})")
-    os.remove(os.path.join(place, "node.exe"))
-    clear(place)
-shutil.rmtree(os.path.join(outside, "bin"))
+    started = [os.path.relpath(p, work) for p in decoys if os.path.exists(p)]
+    if started:
+        wrong.append(f"started {started}")
+    for p in decoys:
+        if os.path.exists(p):
+            os.remove(p)
+    check(not wrong, f"{label}: " + ("; ".join(wrong) if wrong else "as sent"))
 
-# No interpreter anywhere: the shell refuses, exit status 0, at once. Its error box would block
-# under a graphics driver, so this runs in the prefix without one.
-N = layout(os.path.join(work, "N"), interpreter_in=())
-status, seconds = start(N, "run.exe", b"run.exe x", display="none")
-if not check(status == 0 and seconds < 30,
-             f"no interpreter: exit status 0 ({status}) after {seconds:.1f} s"):
-    stop_prefix("none")
+
+for index, row in enumerate(ROWS):
+    expect(row, index)
 finish(work)

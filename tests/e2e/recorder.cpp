@@ -1,35 +1,70 @@
 // Stands where the shell looks for bin\node.exe and records how it was started: its own path,
-// its narrow command line, its working directory and the show state of its start-up
-// information, as NUL-separated fields in record.bin beside itself.
+// its command line (GetCommandLineW), its working directory, the flags and show state of its
+// start-up information and the process's ANSI code page, as NUL-separated fields in record.bin
+// beside itself. Text is written as UTF-8; a code unit of a lone surrogate as the three bytes
+// it would have as a character, so that every unit comes back exactly.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstring>
+#include <string>
+
+namespace {
+
+void appendUtf8(std::string &out, const wchar_t *text) {
+  for (; *text; ++text) {
+    unsigned long c = static_cast<unsigned short>(*text);
+    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<unsigned short>(*++text) - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out += '\0';
+}
+
+} // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  char self[MAX_PATH], folder[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH || !GetCurrentDirectoryA(MAX_PATH, folder))
+  static wchar_t self[32768], folder[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, self, 32768);
+  if (n == 0 || n >= 32768 || !GetCurrentDirectoryW(32768, folder))
     return 2;
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  GetStartupInfoA(&startup);
+  GetStartupInfoW(&startup);
 
-  char record[MAX_PATH + 16], partial[MAX_PATH + 16];
-  std::strcpy(record, self);
-  std::strcpy(std::strrchr(record, '\\') + 1, "record.bin");
-  std::snprintf(partial, sizeof partial, "%s.part", record);
-  FILE *f = std::fopen(partial, "wb");
-  if (!f)
+  std::string record;
+  const wchar_t *texts[] = {self, GetCommandLineW(), folder};
+  for (const wchar_t *text : texts)
+    appendUtf8(record, text);
+  for (unsigned long number :
+       {static_cast<unsigned long>(startup.dwFlags),
+        static_cast<unsigned long>(startup.wShowWindow), static_cast<unsigned long>(GetACP())})
+    appendUtf8(record, std::to_wstring(number).c_str());
+
+  std::wstring path = self;
+  path.replace(path.rfind(L'\\') + 1, std::wstring::npos, L"record.bin");
+  const std::wstring partial = path + L".part";
+  HANDLE f = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE)
     return 3;
-  char flags[32];
-  std::snprintf(flags, sizeof flags, "%lu", static_cast<unsigned long>(startup.dwFlags));
-  char show[32];
-  std::snprintf(show, sizeof show, "%u", static_cast<unsigned>(startup.wShowWindow));
-  const char *fields[] = {self, GetCommandLineA(), folder, flags, show};
-  for (const char *field : fields)
-    std::fwrite(field, 1, std::strlen(field) + 1, f);
-  std::fclose(f);
+  DWORD written = 0;
+  const BOOL ok = WriteFile(f, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+  CloseHandle(f);
+  if (!ok || written != record.size())
+    return 3;
   // Appears whole or not at all: the test polls for it.
-  return MoveFileExA(partial, record, MOVEFILE_REPLACE_EXISTING) ? 0 : 4;
+  return MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 4;
 }

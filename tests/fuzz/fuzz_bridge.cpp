@@ -38,7 +38,10 @@ int luaopen_tovrel(lua_State *L);
 
 namespace {
 
-using tovrel::narrow32;
+// A pointer-sized value as the 32-bit integer a Lua script sees.
+constexpr std::int32_t narrow32(long long v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 
 constexpr std::size_t maxWindowsMade = 24, maxAlive = 8, maxOpenStates = 3;
 constexpr int maxDepth = 3, maxSteps = 200, maxNames = 3;

@@ -20,57 +20,80 @@ def write(target, cases):
             f.write(data)
 
 
-def path_of(directory, name):
-    """A module path whose directory part is `directory` bytes long (C:\\aaa...)."""
-    return b"C:\\" + b"a" * (directory - 3) + b"\\" + name
+def path_of(directory, name, fill="a"):
+    """A module path whose directory part is `directory` code units long (C:\\ and fill)."""
+    return "C:\\" + fill * (directory - 3) + "\\" + name
 
 
-# command_line: the module path, one zero byte, then the command line.
+# command_line: UTF-16 code units, little-endian: the module path, one zero unit, then the
+# command line. Lone surrogates are written as they are.
 def launch(module, line):
-    return module + b"\0" + line
+    return (module + "\0" + line).encode("utf-16-le", "surrogatepass")
 
 
-tools = b"C:\\Tools\\run.exe"
+tools = "C:\\Tools\\run.exe"
 command_line = {
-    "name-only": launch(tools, b"run.exe"),
-    "quoted-name-only": launch(tools, b'"C:\\Tools\\run.exe" \t '),
-    "tail-verbatim": launch(tools, b'run.exe  --verbose "my file.txt" '),
-    "quote-then-text": launch(tools, b'"run.exe"abc  def'),
-    "unclosed-quote": launch(tools, b'"run.exe a b'),
-    "quoted-blank-name": launch(tools, b'"C:\\my tools\\run.exe" a'),
-    "tab-and-controls": launch(tools, b"run.exe\t\r\n\x01\x1f x\ty"),
-    "high-bytes": launch(b"C:\\Tools\\caf\xe9 \x80.exe", b"r\x80\xff.exe \xff\xa0"),
-    "quote-inside-name": launch(tools, b'run.exe"x y" z'),
-    "zero-in-line": launch(tools, b"run.exe a\0b"),
-    "empty-line": launch(tools, b""),
-    "blank-stem": launch(b"C:\\Tools\\my app.exe", b"run x y"),
-    "tab-stem": launch(b"C:\\Tools\\tab\there.exe", b"run"),
-    "blank-directory": launch(b"C:\\my dir\\run.exe", b"run"),
-    "two-dots": launch(b"C:\\Tools\\my.tool.exe", b"x"),
-    "no-extension": launch(b"C:\\Tools\\go", b"x"),
-    "dot-in-directory": launch(b"C:\\v1.2\\run", b"x"),
-    "only-extension": launch(b"C:\\Tools\\.exe", b"x"),
-    "trailing-backslash": launch(b"C:\\Tools\\", b"x"),
-    "drive-root": launch(b"C:\\run.exe", b"x"),
-    "unc": launch(b"\\\\server\\share\\run.exe", b"x"),
-    "no-backslash": launch(b"run.exe", b"x"),
-    "drive-relative": launch(b"C:run.exe", b"x"),
-    "no-path": launch(b"", b"x"),
-    # The module path: 259 bytes fit, 260 do not.
-    "path-259": launch(path_of(253, b"r.exe"), b""),
-    "path-260": launch(path_of(254, b"r.exe"), b""),
-    # The directory, a backslash, the parameters and the NUL: 260 bytes fit, 261 do not.
-    "stem-fills": launch(path_of(253, b"go"), b""),
-    "stem-over": launch(path_of(254, b"go"), b""),
-    "tail-fills": launch(tools, b"run " + b"t" * 243),
-    "tail-over": launch(tools, b"run " + b"t" * 244),
-    "quoted-stem-fills": launch(b"C:\\Tools\\my app.exe", b"run " + b"t" * 238),
-    "quoted-stem-over": launch(b"C:\\Tools\\my app.exe", b"run " + b"t" * 239),
-    "tail-3000": launch(tools, b"run " + b"t" * 3000),
-    # The directory, "\data" and the NUL: 260 bytes fit, 261 do not.
-    "directory-fills": launch(path_of(254, b"."), b""),
-    "directory-over": launch(path_of(255, b"."), b""),
+    "name-only": launch(tools, "run.exe"),
+    "quoted-name-only": launch(tools, '"C:\\Tools\\run.exe" \t '),
+    "tail-verbatim": launch(tools, 'run.exe  --verbose "my file.txt" '),
+    "quote-then-text": launch(tools, '"run.exe"abc  def'),
+    "unclosed-quote": launch(tools, '"run.exe a b'),
+    "quoted-blank-name": launch(tools, '"C:\\my tools\\run.exe" a'),
+    "tab-and-controls": launch(tools, "run.exe\t\r\n\x01\x1f x\ty"),
+    "high-units": launch("C:\\Tools\\caf\xe9 \x80.exe", "r\x80\xff.exe \xff\xa0"),
+    "quote-inside-name": launch(tools, 'run.exe"x y" z'),
+    "zero-in-line": launch(tools, "run.exe a\0b"),
+    "empty-line": launch(tools, ""),
+    "blank-stem": launch("C:\\Tools\\my app.exe", "run x y"),
+    "tab-stem": launch("C:\\Tools\\tab\there.exe", "run"),
+    "blank-directory": launch("C:\\my dir\\run.exe", "run"),
+    "two-dots": launch("C:\\Tools\\my.tool.exe", "x"),
+    "no-extension": launch("C:\\Tools\\go", "x"),
+    "dot-in-directory": launch("C:\\v1.2\\run", "x"),
+    "only-extension": launch("C:\\Tools\\.exe", "x"),
+    "trailing-backslash": launch("C:\\Tools\\", "x"),
+    "drive-root": launch("C:\\run.exe", "x"),
+    "unc": launch("\\\\server\\share\\run.exe", "x"),
+    "no-backslash": launch("run.exe", "x"),
+    "drive-relative": launch("C:run.exe", "x"),
+    "no-path": launch("", "x"),
+    # Outside every code page, and the look-alikes of a quote, a backslash and a blank.
+    "cyrillic-cjk-hangul": launch("C:\\d\xe9_\u0414_\u65e5_\ud55c\\\u8868.exe",
+                                  "\u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c"),
+    "fullwidth-quote": launch(tools, "\uff02run.exe\uff02 a\uff02 --evil \uff02b"),
+    "fullwidth-backslash": launch("C:\\a\uff3cb\\run\uff0eexe", "C:\xa5Windows \u20a9"),
+    "ideographic-space": launch("C:\\Tools\\my\u3000app.exe", "run.exe\u3000x \u3000y"),
+    "surrogate-pair": launch("C:\\\U0001F4C1\\\U0001F600.exe", "\U0001F600 \U0001F600"),
+    "lone-surrogates": launch("C:\\\udc00\\r\ud800.exe", "run \ud800 \udfff\udc00"),
+    "quoted-lone-surrogate": launch(tools, '"\ud800"\udfff'),
+    # The module path: 259 units fit, 260 do not.
+    "path-259": launch(path_of(246, "abcdefgh.exe"), ""),
+    "path-260": launch(path_of(246, "abcdefghi.exe"), ""),
+    # The directory, a backslash, the parameters and the NUL: 260 units fit, 261 do not.
+    "stem-fills": launch("C:\\Tools\\" + "s" * 247, ""),
+    "stem-over": launch("C:\\Tools\\" + "s" * 248, ""),
+    "tail-fills": launch(tools, "run " + "t" * 243),
+    "tail-over": launch(tools, "run " + "t" * 244),
+    "quoted-stem-fills": launch("C:\\Tools\\my app.exe", "run " + "t" * 238),
+    "quoted-stem-over": launch("C:\\Tools\\my app.exe", "run " + "t" * 239),
+    "tail-3000": launch(tools, "run " + "t" * 3000),
+    # The directory, "\bin\node.exe" and the NUL: 260 units fit, 261 do not (the directory
+    # and "\data" then always fit).
+    "interpreter-fills": launch(path_of(246, "r.exe"), ""),
+    "interpreter-over": launch(path_of(247, "r.exe"), ""),
+    "directory-over": launch(path_of(255, "."), ""),
 }
+cjk = "\u65e5"
+command_line.update({
+    # Limits count code units, not bytes of a code page.
+    "cjk-path-259": launch(path_of(246, "abcdefgh.exe", cjk), ""),
+    "cjk-path-260": launch(path_of(246, "abcdefghi.exe", cjk), ""),
+    "cjk-interpreter-fills": launch(path_of(246, "r.exe", cjk), ""),
+    "cjk-interpreter-over": launch(path_of(247, "r.exe", cjk), ""),
+    "cjk-two-folders": launch("C:\\" + cjk * 60 + "\\" + cjk * 60 + "\\run.exe", "run x"),
+    # An input of an odd length: its last byte is not a code unit.
+    "odd-length": launch(tools, "run x") + b"\x7f",
+})
 
 copy_data = {
     "empty": b"",

@@ -2,9 +2,7 @@
 #pragma once
 #include <windows.h>
 
-extern "C" {
-#include <lua.h>
-}
+#include <lua.hpp>
 
 // "win32" or "sim".
 extern const char *const hostPlatform;

@@ -9,11 +9,6 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lualib.h>
-}
-
 namespace {
 
 constexpr const char *windowClassName = "LuaHostWindow";
@@ -25,7 +20,7 @@ struct HostWindow {
 
 std::vector<HostWindow> hostWindows;
 bool quitRequested = false;
-lua_Integer lingerMs = 0;
+std::int32_t lingerMs = 0;
 lua_State *hostState = nullptr;
 
 HostWindow *findHostWindow(HWND window) {
@@ -61,7 +56,7 @@ bool registerWindowClass() {
 
 // Dispatches messages until `ms` have passed, or until host.quit() when `stoppable`. True when
 // it ended because of host.quit().
-bool dispatchFor(lua_Integer ms, bool stoppable) {
+bool dispatchFor(std::int32_t ms, bool stoppable) {
   using clock = std::chrono::steady_clock;
   auto deadline = clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
   for (;;) {
@@ -98,7 +93,7 @@ int makeWindow(lua_State *L) {
 }
 
 int pump(lua_State *L) {
-  lua_pushboolean(L, dispatchFor(luaL_optinteger(L, 1, 0), true));
+  lua_pushboolean(L, dispatchFor(optInt32(L, 1, 0), true));
   return 1;
 }
 
@@ -132,7 +127,7 @@ int copyData(lua_State *L) {
   HWND window = checkWindow(L, 1);
   size_t length;
   const char *bytes = luaL_checklstring(L, 2, &length);
-  lua_Integer count = luaL_optinteger(L, 3, static_cast<lua_Integer>(length));
+  std::int32_t count = optInt32(L, 3, static_cast<std::int32_t>(length));
   luaL_argcheck(L, count >= 0 && static_cast<size_t>(count) <= length, 3,
                 "cbData must lie between 0 and the length of the bytes");
   COPYDATASTRUCT data{0, static_cast<DWORD>(count), const_cast<char *>(bytes)};
@@ -158,7 +153,7 @@ void *hostAlloc(void *ud, void *block, std::size_t oldSize, std::size_t size) {
 // host.failalloc([bytes]): arms the failure (none without bytes); gives how many allocations
 // failed since the previous call.
 int failAlloc(lua_State *L) {
-  failFrom = static_cast<std::size_t>(luaL_optinteger(L, 1, 0));
+  failFrom = static_cast<std::size_t>(optInt32(L, 1, 0));
   lua_pushinteger(L, failedAllocations);
   failedAllocations = 0;
   return 1;
@@ -172,8 +167,14 @@ int stackTop(lua_State *L) {
 }
 
 int linger(lua_State *L) {
-  lingerMs = luaL_checkinteger(L, 1);
+  lingerMs = checkInt32(L, 1);
   return 0;
+}
+
+// lua_tointeger as this runtime has it, to set beside the module's own rule.
+int luaToInteger(lua_State *L) {
+  lua_pushinteger(L, lua_tointeger(L, 1));
+  return 1;
 }
 
 int shortPath(lua_State *L) {
@@ -187,11 +188,11 @@ int shortPath(lua_State *L) {
 }
 
 const luaL_Reg hostFunctions[] = {
-    {"window", makeWindow}, {"pump", pump},           {"quit", quit},
-    {"exit", exitHost},     {"post", post},           {"sendraw", sendRaw},
-    {"copydata", copyData}, {"spawn", spawnHost},     {"wait", waitHost},
-    {"linger", linger},     {"shortpath", shortPath}, {"failalloc", failAlloc},
-    {"top", stackTop},      {nullptr, nullptr},
+    {"window", makeWindow},   {"pump", pump},           {"quit", quit},
+    {"exit", exitHost},       {"post", post},           {"sendraw", sendRaw},
+    {"copydata", copyData},   {"spawn", spawnHost},     {"wait", waitHost},
+    {"linger", linger},       {"shortpath", shortPath}, {"tointeger", luaToInteger},
+    {"failalloc", failAlloc}, {"top", stackTop},        {nullptr, nullptr},
 };
 
 void openHost(lua_State *L) {

@@ -53,8 +53,7 @@ constexpr struct {
 };
 
 int fail(lua_State *L) {
-  winsim::failCall(luaL_checkstring(L, 1), static_cast<int>(luaL_optinteger(L, 2, 1)),
-                   static_cast<int>(luaL_optinteger(L, 3, 0)));
+  winsim::failCall(luaL_checkstring(L, 1), optInt32(L, 2, 1), optInt32(L, 3, 0));
   return 0;
 }
 

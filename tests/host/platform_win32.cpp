@@ -101,7 +101,7 @@ int spawnHost(lua_State *L) {
 // child can send to its parent's windows; posted messages stay queued for host.pump.
 int waitHost(lua_State *L) {
   DWORD id = static_cast<DWORD>(checkInt32(L, 1));
-  lua_Integer ms = luaL_optinteger(L, 2, 0);
+  std::int32_t ms = optInt32(L, 2, 0);
   auto child = children.begin();
   while (child != children.end() && child->id != id)
     ++child;

@@ -2,10 +2,7 @@
 #include "sim_controls.hpp"
 #include "winsim/gdi_control.h"
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
+#include "lua_int32.hpp"
 
 namespace {
 
@@ -18,8 +15,8 @@ void readSize(lua_State *L, const char *name, bool &present, LONG &w, LONG &h) {
     luaL_checktype(L, -1, LUA_TTABLE);
     lua_rawgeti(L, -1, 1);
     lua_rawgeti(L, -2, 2);
-    w = static_cast<LONG>(luaL_checkinteger(L, -2));
-    h = static_cast<LONG>(luaL_checkinteger(L, -1));
+    w = checkInt32(L, -2);
+    h = checkInt32(L, -1);
     lua_pop(L, 2);
   }
   lua_pop(L, 1);

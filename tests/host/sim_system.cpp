@@ -2,10 +2,7 @@
 #include "sim_controls.hpp"
 #include "winsim/system_control.h"
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
+#include "lua_int32.hpp"
 
 namespace {
 
@@ -15,8 +12,7 @@ int addFile(lua_State *L) {
 }
 
 int setMetric(lua_State *L) {
-  winsim::setMetric(static_cast<int>(luaL_checkinteger(L, 1)),
-                    static_cast<int>(luaL_checkinteger(L, 2)));
+  winsim::setMetric(checkInt32(L, 1), checkInt32(L, 2));
   return 0;
 }
 

@@ -125,7 +125,8 @@ local folder = os.getenv("TEMP") or os.getenv("TMP") or "."
 
 t.case("closes its state while texts keep coming: answered until the window goes, then 0",
   function()
-    local count = folder .. "\\faults_receiver_handled.txt"
+    -- Named after this host's window, so that runs side by side (one per runtime) keep apart.
+    local count = folder .. "\\faults_receiver_handled_" .. w .. ".txt"
     os.remove(count)
     local pid = host.spawn(script, "close", tostring(w), count, "1500")
     local other = handleFrom(pid)

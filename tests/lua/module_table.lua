@@ -87,6 +87,18 @@ for i, c in ipairs(argumentErrors) do
   end)
 end
 
+-- LuaJIT replaces the caller's frame on a tail call, so the error can name neither the function
+-- nor the caller's position; PUC Lua still reads the name from the calling instruction.
+t.case("an argument error raised from a tail call", function()
+  local err = t.raises(function() return m.send(0) end, "bad argument #2 to ")
+  if jit then
+    t.eq(err, "bad argument #2 to '?' (string expected, got no value)", "LuaJIT")
+  else
+    t.truthy(err:find("^[^:]+:%d+: bad argument #2 to 'send' %(string expected, got no value%)$"),
+      "PUC Lua: " .. err)
+  end
+end)
+
 t.group("integer arguments and results")
 t.case("values that are no number read as 0; numeric strings as their number", function()
   local zero = m.getSystemMetrics(0)

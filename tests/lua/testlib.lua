@@ -1,6 +1,11 @@
 -- A small test helper: groups of named cases, each run under pcall, and one closing line
 -- "N passed, N failed". Exits non-zero when any case failed.
 local M = {passed = 0, failed = 0, skipped = 0}
+
+-- The runtime the test command runs this suite under, when it says: a wrong one fails at once.
+local runtime = os.getenv("TOVREL_LUA_RUNTIME")
+assert(not runtime or runtime == (jit and "luajit" or "puc"), "not running under " .. tostring(runtime))
+
 local group = ""
 
 local function describe(v)

@@ -1,4 +1,5 @@
-// The launcher's pure half: the command-line tail, the composed request and its two limits.
+// The launcher's pure half on UTF-16 code units: the command-line tail, the composed request
+// and its limits.
 #include "command_line.hpp"
 
 #include <gtest/gtest.h>
@@ -11,146 +12,245 @@ using launcher::bufferSize;
 using launcher::commandTail;
 using launcher::composeLaunch;
 
+// Failure messages in UTF-8 (GoogleTest prints UTF-16 strings as escapes only).
+std::string utf8(std::u16string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) { // a lone surrogate too, as its three bytes
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 TEST(CommandTail, SkipsTheProgramNameAndTheWhiteSpaceBehindIt) {
   struct Case {
-    const char *line;
-    const char *tail;
+    std::u16string line;
+    std::u16string tail;
   } cases[] = {
-      {"run.exe", ""},
-      {"\"C:\\Tools\\run.exe\"", ""},
-      {"run.exe   ", ""},
-      {"\"C:\\Tools\\run.exe\" \t ", ""},
-      {"", ""},
-      {"run.exe  --verbose \"my file.txt\"", "--verbose \"my file.txt\""},
-      {"\"run.exe\"abc", "abc"},
-      {"\"run.exe\"abc  def ", "abc  def "},
-      {"\"C:\\my tools\\run.exe\" a", "a"},
-      {"\"run.exe a b", ""},
-      {"\"", ""},
-      {"\"\"x", "x"},
-      {"run.exe\tx", "x"},
-      {"run.exe\r\n\x01\x1f x", "x"},
-      {"r\x80\xff.exe y", "y"},
-      {"run\xa0.exe y", "y"},
-      {"run.exe\"x y\" z", "y\" z"},
-      {"run.exe x \"y\t", "x \"y\t"},
+      {u"run.exe", u""},
+      {u"\"C:\\Tools\\run.exe\"", u""},
+      {u"run.exe   ", u""},
+      {u"\"C:\\Tools\\run.exe\" \t ", u""},
+      {u"", u""},
+      {u"run.exe  --verbose \"my file.txt\"", u"--verbose \"my file.txt\""},
+      {u"\"run.exe\"abc", u"abc"},
+      {u"\"run.exe\"abc  def ", u"abc  def "},
+      {u"\"C:\\my tools\\run.exe\" a", u"a"},
+      {u"\"run.exe a b", u""},
+      {u"\"", u""},
+      {u"\"\"x", u"x"},
+      {u"run.exe\tx", u"x"},
+      {u"run.exe\r\n\x01\x1f x", u"x"},
+      {u"run.exe\"x y\" z", u"y\" z"},
+      {u"run.exe x \"y\t", u"x \"y\t"},
+      // Every code unit above 0x20 belongs to an unquoted name: Latin-1, CJK, the fullwidth
+      // quote, the ideographic space, both halves of a pair and lone surrogates.
+      {u"r\u00e9\u00ff.exe y", u"y"},
+      {u"\u8868.exe \u00a5", u"\u00a5"},
+      {u"run\u00a0\u3000.exe y", u"y"},
+      {u"a\uff02b\uff02 c", u"c"},
+      {u"\U0001F600.exe \U0001F600", u"\U0001F600"},
+      {u"\xd800\xdfff\xdc00\xffff.exe z", u"z"},
+      // Only U+0022 quotes the name; its fullwidth form is text.
+      {u"\uff02C:\\my tools\\run.exe\uff02 a", u"tools\\run.exe\uff02 a"},
+      {u"\"C:\\\u041f\u0430\u043f\u043a\u0430\\\u8868.exe\"\uff02x\uff02", u"\uff02x\uff02"},
+      // Behind the name, only code units 0x01 to 0x20 are white space.
+      {u"run.exe \u3000x", u"\u3000x"},
+      {u"run.exe \x85\xa0x", u"\x85\xa0x"},
+      {u"run.exe \xd800", u"\xd800"},
   };
   for (const Case &c : cases) {
-    const char *tail = commandTail(c.line);
-    EXPECT_STREQ(tail, c.tail) << c.line;
+    const char16_t *tail = commandTail(c.line.c_str());
+    EXPECT_EQ(std::u16string(tail), c.tail) << utf8(c.line);
     // The tail is the end of the same string, not a copy.
-    EXPECT_EQ(tail, c.line + std::char_traits<char>::length(c.line) -
-                        std::char_traits<char>::length(c.tail))
-        << c.line;
+    EXPECT_EQ(tail, c.line.c_str() + c.line.size() - c.tail.size()) << utf8(c.line);
   }
 }
 
 TEST(ComposeLaunch, FillsTheFixedFieldsOfTheRequest) {
-  const launcher::launchRequest r = composeLaunch("C:\\Tools\\run.exe", "");
+  const launcher::launchRequest r = composeLaunch(u"C:\\Tools\\run.exe", u"");
   EXPECT_TRUE(r.valid);
-  EXPECT_STREQ(r.file, "bin\\node.exe");
-  EXPECT_STREQ(r.verb, "open");
+  EXPECT_EQ(std::u16string(r.file), u"bin\\node.exe");
+  EXPECT_EQ(std::u16string(r.verb), u"open");
   EXPECT_EQ(r.show, 1);
   EXPECT_EQ(r.mask, 0x40u);
+  EXPECT_EQ(std::u16string(r.interpreterPath), u"C:\\Tools\\bin\\node.exe");
 }
 
 TEST(ComposeLaunch, NamesTheScriptAfterTheStemAndHandsOnTheTail) {
   struct Case {
-    const char *modulePath;
-    const char *tail;
-    const char *parameters;
-    const char *directory;
+    std::u16string modulePath;
+    std::u16string tail;
+    std::u16string parameters;
+    std::u16string directory;
   } cases[] = {
-      {"C:\\Tools\\run.exe", "", "run.js", "C:\\Tools\\data"},
-      {"C:\\Tools\\run.exe", "--verbose \"my file.txt\"", "run.js --verbose \"my file.txt\"",
-       "C:\\Tools\\data"},
-      {"C:\\Tools\\run.exe", "a  b\t\"c ", "run.js a  b\t\"c ", "C:\\Tools\\data"},
-      {"C:\\Tools\\start.exe", "x", "start.js x", "C:\\Tools\\data"},
-      {"C:\\Tools\\my.tool.exe", "", "my.tool.js", "C:\\Tools\\data"},
-      {"C:\\Tools\\go", "", "go.js", "C:\\Tools\\data"},
-      {"C:\\run.exe", "", "run.js", "C:\\data"},
-      {"C:\\v1.2\\run", "", "run.js", "C:\\v1.2\\data"},
-      {"\\\\server\\share\\run.exe", "", "run.js", "\\\\server\\share\\data"},
-      {"C:\\Tools\\caf\xe9 \x80.exe", "\xff", "\"caf\xe9 \x80.js\" \xff", "C:\\Tools\\data"},
+      {u"C:\\Tools\\run.exe", u"", u"run.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\run.exe", u"--verbose \"my file.txt\"", u"run.js --verbose \"my file.txt\"",
+       u"C:\\Tools\\data"},
+      {u"C:\\Tools\\run.exe", u"a  b\t\"c ", u"run.js a  b\t\"c ", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\start.exe", u"x", u"start.js x", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\my.tool.exe", u"", u"my.tool.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\go", u"", u"go.js", u"C:\\Tools\\data"},
+      {u"C:\\run.exe", u"", u"run.js", u"C:\\data"},
+      {u"C:\\v1.2\\run", u"", u"run.js", u"C:\\v1.2\\data"},
+      {u"\\\\server\\share\\run.exe", u"", u"run.js", u"\\\\server\\share\\data"},
+      {u"C:\\Tools\\caf\u00e9 \u0080.exe", u"\u00ff", u"\"caf\u00e9 \u0080.js\" \u00ff",
+       u"C:\\Tools\\data"},
       // A stem with white space is quoted, so the interpreter sees one script name.
-      {"C:\\Tools\\my app.exe", "", "\"my app.js\"", "C:\\Tools\\data"},
-      {"C:\\Tools\\my app.exe", "x y", "\"my app.js\" x y", "C:\\Tools\\data"},
-      {"C:\\Tools\\tab\there.exe", "", "\"tab\there.js\"", "C:\\Tools\\data"},
-      {"C:\\my dir\\run.exe", "", "run.js", "C:\\my dir\\data"},
-      {"C:\\Tools\\.exe", "", ".js", "C:\\Tools\\data"},
+      {u"C:\\Tools\\my app.exe", u"", u"\"my app.js\"", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\my app.exe", u"x y", u"\"my app.js\" x y", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\tab\there.exe", u"", u"\"tab\there.js\"", u"C:\\Tools\\data"},
+      {u"C:\\my dir\\run.exe", u"", u"run.js", u"C:\\my dir\\data"},
+      {u"C:\\Tools\\.exe", u"", u".js", u"C:\\Tools\\data"},
+      // Outside any code page: folders and stems of other scripts, a pair outside the BMP.
+      {u"C:\\Apps\\\u041f\u0430\u043f\u043a\u0430\\run.exe",
+       u"\u041f\u0440\u0438\u0432\u0435\u0442", u"run.js \u041f\u0440\u0438\u0432\u0435\u0442",
+       u"C:\\Apps\\\u041f\u0430\u043f\u043a\u0430\\data"},
+      {u"C:\\d\u00e9_\u0414_\u65e5_\ud55c\\\u8868.exe", u"", u"\u8868.js",
+       u"C:\\d\u00e9_\u0414_\u65e5_\ud55c\\data"},
+      {u"C:\\\U0001F4C1\\\U0001F600.exe", u"\U0001F600", u"\U0001F600.js \U0001F600",
+       u"C:\\\U0001F4C1\\data"},
+      {u"C:\\Tools\\\u30bd\u30d5\u30c8.exe", u"C:\u00a5Windows \u20a9",
+       u"\u30bd\u30d5\u30c8.js C:\u00a5Windows \u20a9", u"C:\\Tools\\data"},
+      // Look-alikes of syntax stay text: no separator, dot, blank or quote.
+      {u"C:\\a\uff3cb\\run\uff0eexe", u"a\uff02 --evil \uff02b",
+       u"run\uff0eexe.js a\uff02 --evil \uff02b", u"C:\\a\uff3cb\\data"},
+      {u"C:\\Tools\\my\u3000app.exe", u"", u"my\u3000app.js", u"C:\\Tools\\data"},
+      // Lone surrogates and control characters go through unit for unit.
+      {u"C:\\\xdc00\\r\xd800.exe", u"\xd800 \xdfff\x01\x1f\x7f",
+       u"r\xd800.js \xd800 \xdfff\x01\x1f\x7f", u"C:\\\xdc00\\data"},
   };
   for (const Case &c : cases) {
-    const launcher::launchRequest r = composeLaunch(c.modulePath, c.tail);
-    EXPECT_TRUE(r.valid) << c.modulePath;
-    EXPECT_STREQ(r.parameters, c.parameters) << c.modulePath;
-    EXPECT_STREQ(r.directory, c.directory) << c.modulePath;
+    const launcher::launchRequest r = composeLaunch(c.modulePath, c.tail.c_str());
+    EXPECT_TRUE(r.valid) << utf8(c.modulePath);
+    EXPECT_EQ(std::u16string(r.parameters), c.parameters) << utf8(c.modulePath);
+    EXPECT_EQ(std::u16string(r.directory), c.directory) << utf8(c.modulePath);
+    EXPECT_EQ(std::u16string(r.interpreterPath),
+              c.directory.substr(0, c.directory.size() - 4) + u"bin\\node.exe")
+        << utf8(c.modulePath);
   }
 }
 
 TEST(ComposeLaunch, RefusesAPathWithoutADirectory) {
-  for (const char *path : {"run.exe", "", "C:run.exe"}) {
-    const launcher::launchRequest r = composeLaunch(path, "x");
-    EXPECT_FALSE(r.valid) << path;
-    EXPECT_STREQ(r.parameters, "") << path;
-    EXPECT_STREQ(r.directory, "") << path;
+  for (const char16_t *path : {u"run.exe", u"", u"C:run.exe", u"\u8868.exe"}) {
+    const launcher::launchRequest r = composeLaunch(path, u"x");
+    EXPECT_FALSE(r.valid) << utf8(path);
+    EXPECT_EQ(r.parameters[0], u'\0') << utf8(path);
+    EXPECT_EQ(r.directory[0], u'\0') << utf8(path);
+    EXPECT_EQ(r.interpreterPath[0], u'\0') << utf8(path);
   }
 }
 
-// A module path whose directory part is `directory` characters long ("C:\aaa...").
-std::string directoryOf(std::size_t directory) { return "C:\\" + std::string(directory - 3, 'a'); }
+// A module path whose directory part is `directory` code units long ("C:\" and `fill`).
+std::u16string directoryOf(std::size_t directory, char16_t fill = u'a') {
+  return u"C:\\" + std::u16string(directory - 3, fill);
+}
 
-TEST(ComposeLaunch, KeepsEveryValueWithinTheTwoBuffers) {
-  const std::size_t limit = bufferSize; // bytes of each buffer, NUL included
+TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
+  const std::size_t limit = bufferSize; // code units of each buffer, NUL included
+  const char16_t cjk = u'\u65e5', pairHigh = u'\xd83d';
+  // The longest launcher directory: it, "\bin\node.exe" and the NUL fill a buffer.
+  const std::size_t longest = limit - 14;
   struct Case {
     const char *what;
-    std::string modulePath;
-    std::string tail;
+    std::u16string modulePath;
+    std::u16string tail;
     bool fits;
   } cases[] = {
-      // The module path itself: at most 259 characters.
-      {"module path of 259", directoryOf(limit - 7) + "\\r.exe", "", true},
-      {"module path of 260", directoryOf(limit - 6) + "\\r.exe", "", false},
-      {"module path of 300", directoryOf(294) + "\\r.exe", "", false},
-      // The directory, a backslash, the parameters and the NUL in the first buffer.
-      {"stem longer than the name", directoryOf(limit - 7) + "\\go", "", true},
-      {"stem one byte too long", directoryOf(limit - 6) + "\\go", "", false},
-      {"tail that fills the buffer", "C:\\Tools\\run.exe", std::string(limit - 17, 't'), true},
-      {"tail one byte too long", "C:\\Tools\\run.exe", std::string(limit - 16, 't'), false},
-      {"tail of 32 KiB", "C:\\Tools\\run.exe", std::string(32767, 't'), false},
-      {"quoted stem that fills the buffer", "C:\\Tools\\my app.exe", std::string(limit - 22, 't'),
+      // The module path itself: at most 259 code units, whatever they are.
+      {"module path of 259", directoryOf(longest) + u"\\abcdefgh.exe", u"", true},
+      {"module path of 260", directoryOf(longest) + u"\\abcdefghi.exe", u"", false},
+      {"module path of 300", directoryOf(294) + u"\\r.exe", u"", false},
+      {"CJK module path of 259", directoryOf(longest, cjk) + u"\\abcdefgh.exe", u"", true},
+      {"CJK module path of 260", directoryOf(longest, cjk) + u"\\abcdefghi.exe", u"", false},
+      {"120 CJK characters in two folders",
+       u"C:\\" + std::u16string(60, cjk) + u"\\" + std::u16string(60, cjk) + u"\\run.exe", u"",
        true},
-      {"quoted stem one byte too long", "C:\\Tools\\my app.exe", std::string(limit - 21, 't'),
+      // The directory, a backslash, the parameters and the NUL in the first buffer.
+      {"stem that fills the buffer", u"C:\\Tools\\" + std::u16string(247, u's'), u"", true},
+      {"stem one unit too long", u"C:\\Tools\\" + std::u16string(248, u's'), u"", false},
+      {"tail that fills the buffer", u"C:\\Tools\\run.exe", std::u16string(limit - 17, u't'), true},
+      {"tail one unit too long", u"C:\\Tools\\run.exe", std::u16string(limit - 16, u't'), false},
+      {"CJK tail that fills the buffer", u"C:\\Tools\\run.exe", std::u16string(limit - 17, cjk),
+       true},
+      {"CJK tail one unit too long", u"C:\\Tools\\run.exe", std::u16string(limit - 16, cjk), false},
+      {"tail whose last unit is half a pair", u"C:\\Tools\\run.exe",
+       std::u16string(limit - 18, u't') + pairHigh, true},
+      {"tail of 32,000 units", u"C:\\Tools\\run.exe", std::u16string(32000, u't'), false},
+      {"quoted stem that fills the buffer", u"C:\\Tools\\my app.exe",
+       std::u16string(limit - 22, u't'), true},
+      {"quoted stem one unit too long", u"C:\\Tools\\my app.exe", std::u16string(limit - 21, u't'),
        false},
-      // The directory, "\data" and the NUL in the second buffer.
-      {"directory that fills the second buffer", directoryOf(limit - 6) + "\\.", "", true},
-      {"directory one byte too long", directoryOf(limit - 5) + "\\.", "", false},
+      // The directory, "\bin\node.exe" and the NUL, where the shell must find the interpreter;
+      // "\data" behind the directory then always fits the second buffer.
+      {"interpreter path that fills its buffer", directoryOf(longest) + u"\\r.exe", u"", true},
+      {"interpreter path one unit too long", directoryOf(longest + 1) + u"\\r.exe", u"", false},
+      {"CJK interpreter path that fills its buffer", directoryOf(longest, cjk) + u"\\r.exe", u"",
+       true},
+      {"CJK interpreter path one unit too long", directoryOf(longest + 1, cjk) + u"\\r.exe", u"",
+       false},
   };
   for (const Case &c : cases) {
     const launcher::launchRequest r = composeLaunch(c.modulePath, c.tail.c_str());
     EXPECT_EQ(r.valid, c.fits) << c.what;
     if (!c.fits) {
-      EXPECT_STREQ(r.parameters, "") << c.what;
-      EXPECT_STREQ(r.directory, "") << c.what;
+      EXPECT_EQ(r.parameters[0], u'\0') << c.what;
+      EXPECT_EQ(r.directory[0], u'\0') << c.what;
+      EXPECT_EQ(r.interpreterPath[0], u'\0') << c.what;
       continue;
     }
     // What fits goes in whole, never cut.
-    const std::size_t directory = c.modulePath.rfind('\\');
-    EXPECT_EQ(std::string(r.directory), c.modulePath.substr(0, directory) + "\\data") << c.what;
-    EXPECT_LE(directory + 1 + std::char_traits<char>::length(r.parameters) + 1, limit) << c.what;
-    const std::string parameters = r.parameters;
+    const std::size_t directory = c.modulePath.rfind(u'\\');
+    EXPECT_EQ(std::u16string(r.directory), c.modulePath.substr(0, directory) + u"\\data") << c.what;
+    EXPECT_EQ(std::u16string(r.interpreterPath),
+              c.modulePath.substr(0, directory) + u"\\bin\\node.exe")
+        << c.what;
+    const std::u16string parameters = r.parameters;
+    EXPECT_LE(directory + 1 + parameters.size() + 1, limit) << c.what;
+    EXPECT_LE(std::u16string(r.interpreterPath).size() + 1, limit) << c.what;
     EXPECT_EQ(parameters.substr(parameters.size() - c.tail.size()), c.tail) << c.what;
   }
 }
 
-TEST(ComposeLaunch, TakesThePositionsFromTheRulesItIsGiven) {
-  // The platform half passes its own rules; here, rules that see no extension at all.
-  const launcher::pathRules noExtension{launcher::fileNameOf, [](const char *name) {
-                                          return name + std::char_traits<char>::length(name);
+TEST(ComposeLaunch, TakesTheStemAndTheDirectoryFromTheOnePositionItIsGiven) {
+  // Rules that see no extension at all.
+  const launcher::pathRules noExtension{launcher::fileNameOf, [](const char16_t *name) {
+                                          return name + std::char_traits<char16_t>::length(name);
                                         }};
-  const launcher::launchRequest r = composeLaunch("C:\\Tools\\run.exe", "a", noExtension);
+  launcher::launchRequest r = composeLaunch(u"C:\\Tools\\run.exe", u"a", noExtension);
   EXPECT_TRUE(r.valid);
-  EXPECT_STREQ(r.parameters, "run.exe.js a");
-  EXPECT_STREQ(r.directory, "C:\\Tools\\data");
+  EXPECT_EQ(std::u16string(r.parameters), u"run.exe.js a");
+  EXPECT_EQ(std::u16string(r.directory), u"C:\\Tools\\data");
+
+  // A file-name part found earlier than the last backslash: the directory ends there too.
+  const launcher::pathRules early{[](const char16_t *path) { return path + 3; },
+                                  launcher::extensionOf};
+  r = composeLaunch(u"C:\\a\\b.exe", u"", early);
+  EXPECT_TRUE(r.valid);
+  EXPECT_EQ(std::u16string(r.parameters), u"a\\b.js");
+  EXPECT_EQ(std::u16string(r.directory), u"C:\\data");
+  // One that does not follow a backslash gives no directory at all.
+  const launcher::pathRules afterColon{[](const char16_t *path) { return path + 2; },
+                                       launcher::extensionOf};
+  r = composeLaunch(u"C:run.exe", u"", afterColon);
+  EXPECT_FALSE(r.valid);
 }
 
 } // namespace

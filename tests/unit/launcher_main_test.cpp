@@ -1,6 +1,7 @@
-// The launcher's platform half on the simulated platform: WinMain reads its module path,
-// composes one request, hands it to the shell and returns the shell's answer; the entry point
-// gives WinMain the tail of the narrow command line and ends the process with that answer.
+// The launcher's platform half on the simulated platform: wWinMain reads its module path,
+// composes one request, makes sure the distribution's data folder and interpreter are there,
+// hands the request to the shell and returns the shell's answer; the entry point gives wWinMain
+// the tail of the wide command line and ends the process with that answer.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -16,6 +17,8 @@
 
 namespace {
 
+constexpr DWORD absent = INVALID_FILE_ATTRIBUTES;
+
 struct Launcher : testing::Test {
   void SetUp() override {
     winsim::resetLaunch();
@@ -23,23 +26,31 @@ struct Launcher : testing::Test {
   }
   void TearDown() override { winsim::resetLaunch(); }
 
-  int winMain(const char *modulePath, const char *tail) {
-    winsim::setModulePath(modulePath);
-    return WinMain(nullptr, nullptr, const_cast<LPSTR>(tail), SW_SHOWMINIMIZED);
+  // The distribution's two parts beside a launcher folder.
+  static void layout(const std::u16string &folder, DWORD data = FILE_ATTRIBUTE_DIRECTORY,
+                     DWORD interpreter = FILE_ATTRIBUTE_ARCHIVE) {
+    winsim::setFileAttributes((folder + u"\\data").c_str(), data);
+    winsim::setFileAttributes((folder + u"\\bin\\node.exe").c_str(), interpreter);
+  }
+
+  int winMain(const std::u16string &modulePath, const std::u16string &tail) {
+    winsim::setModulePath(modulePath.c_str());
+    std::u16string text = tail;
+    return wWinMain(nullptr, nullptr, text.data(), SW_SHOWMINIMIZED);
   }
 };
 
 TEST_F(Launcher, HandsTheShellOneRequestOfTheFixedForm) {
-  EXPECT_EQ(winMain("C:\\Tools\\run.exe", "--verbose \"my file.txt\""), 1);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExA"), 1);
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"--verbose \"my file.txt\""), 1);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 1);
   const winsim::ShellRequest &r = winsim::lastShellRequest();
-  EXPECT_EQ(r.info.cbSize, sizeof(SHELLEXECUTEINFOA));
+  EXPECT_EQ(r.info.cbSize, sizeof(SHELLEXECUTEINFOW));
   EXPECT_EQ(r.info.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS));
   EXPECT_EQ(r.info.hwnd, nullptr);
-  EXPECT_EQ(r.verb, "open");
-  EXPECT_EQ(r.file, "bin\\node.exe");
-  EXPECT_EQ(r.parameters, "run.js --verbose \"my file.txt\"");
-  EXPECT_EQ(r.directory, "C:\\Tools\\data");
+  EXPECT_EQ(r.verb, u"open");
+  EXPECT_EQ(r.file, u"bin\\node.exe");
+  EXPECT_EQ(r.parameters, u"run.js --verbose \"my file.txt\"");
+  EXPECT_EQ(r.directory, u"C:\\Tools\\data");
   // Started minimized or not, the interpreter is shown normally.
   EXPECT_EQ(r.info.nShow, SW_SHOWNORMAL);
   // Every other member is zero: outputs, or inputs that no bit of the mask selects.
@@ -53,45 +64,98 @@ TEST_F(Launcher, HandsTheShellOneRequestOfTheFixedForm) {
 }
 
 TEST_F(Launcher, MakesItsCallsOnceEach) {
-  winMain("C:\\Tools\\my.tool.exe", "");
+  winMain(u"C:\\Tools\\my.tool.exe", u"");
   for (const char *call :
-       {"GetModuleFileNameA", "PathFindFileNameA", "PathFindExtensionA", "ShellExecuteExA"})
+       {"GetModuleFileNameW", "PathFindFileNameW", "PathFindExtensionW", "ShellExecuteExW"})
     EXPECT_EQ(winsim::callCount(call), 1) << call;
-  EXPECT_EQ(winsim::lastShellRequest().parameters, "my.tool.js");
+  // Once for the data folder, once for the interpreter.
+  EXPECT_EQ(winsim::callCount("GetFileAttributesW"), 2);
+  EXPECT_EQ(winsim::lastShellRequest().parameters, u"my.tool.js");
+}
+
+TEST_F(Launcher, HandsOnTextOfAnyScriptUnitForUnit) {
+  const std::u16string folder = u"C:\\\u041f\u0430\u043f\u043a\u0430\\\u65e5\u672c\U0001F4C1";
+  layout(folder);
+  const std::u16string tail = u"a\uff02 --evil \uff02b C:\u00a5W \xd800\x01";
+  EXPECT_EQ(winMain(folder + u"\\\u8868.exe", tail), 1);
+  EXPECT_EQ(winsim::lastShellRequest().parameters, u"\u8868.js " + tail);
+  EXPECT_EQ(winsim::lastShellRequest().directory, folder + u"\\data");
 }
 
 TEST_F(Launcher, ReturnsTheShellsAnswer) {
   winsim::setShellResult(FALSE);
-  EXPECT_EQ(winMain("C:\\Tools\\run.exe", "x"), 0);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExA"), 1);
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 1);
   winsim::resetLaunch();
-  winsim::failCall("ShellExecuteExA");
-  EXPECT_EQ(winMain("C:\\Tools\\run.exe", "x"), 0);
+  winsim::failCall("ShellExecuteExW");
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0);
+}
+
+TEST_F(Launcher, LaunchesNothingWithoutTheDistributionsDataFolderAndInterpreter) {
+  struct Case {
+    const char *what;
+    DWORD data, interpreter;
+    bool launched;
+  } cases[] = {
+      {"both there", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE, true},
+      {"a read-only interpreter", FILE_ATTRIBUTE_DIRECTORY | 0x1, 0x1, true},
+      {"no data folder", absent, FILE_ATTRIBUTE_ARCHIVE, false},
+      {"no interpreter", FILE_ATTRIBUTE_DIRECTORY, absent, false},
+      {"neither", absent, absent, false},
+      {"data is a file", FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE, false},
+      {"the interpreter is a folder", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY, false},
+  };
+  for (const Case &c : cases) {
+    winsim::resetLaunch();
+    winsim::resetCalls();
+    layout(u"C:\\Tools", c.data, c.interpreter);
+    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), c.launched ? 1 : 0) << c.what;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), c.launched ? 1 : 0) << c.what;
+  }
+  // A check the platform cannot answer counts as a missing part.
+  for (int skip : {0, 1}) {
+    winsim::resetLaunch();
+    winsim::resetCalls();
+    winsim::failCall("GetFileAttributesW", 1, skip);
+    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0) << skip;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0) << skip;
+  }
+  // The parts of another launcher folder do not count.
+  winsim::resetLaunch();
+  winsim::resetCalls();
+  EXPECT_EQ(winMain(u"C:\\Other\\run.exe", u""), 0);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
 }
 
 TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
+  // The longest launcher folder: it, "\bin\node.exe" and the NUL fill 260 units.
+  const std::u16string longest = u"C:\\" + std::u16string(243, u'\u65e5');
+  layout(longest);
+  layout(longest + u'a');
   struct Case {
     const char *what;
-    std::string modulePath;
-    std::string tail;
+    std::u16string modulePath;
+    std::u16string tail;
   } cases[] = {
-      {"module path cut by the platform", "C:\\" + std::string(249, 'a') + "\\run.exe", ""},
-      {"module path without a backslash", "run.exe", ""},
-      {"tail too long", "C:\\Tools\\run.exe", std::string(244, 't')},
+      {"module path cut by the platform", longest + u"\\abcdefghijklmn.exe", u""},
+      {"module path without a backslash", u"run.exe", u""},
+      {"interpreter path one unit too long", longest + u"a\\run.exe", u""},
+      {"tail too long", u"C:\\Tools\\run.exe", std::u16string(244, u't')},
+      {"tail of 32,000 units", u"C:\\Tools\\run.exe", std::u16string(32000, u'\u65e5')},
   };
   for (const Case &c : cases) {
     winsim::resetCalls();
-    EXPECT_EQ(winMain(c.modulePath.c_str(), c.tail.c_str()), 0) << c.what;
-    EXPECT_EQ(winsim::callCount("ShellExecuteExA"), 0) << c.what;
+    EXPECT_EQ(winMain(c.modulePath, c.tail), 0) << c.what;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0) << c.what;
   }
   winsim::resetCalls();
-  winsim::failCall("GetModuleFileNameA");
-  EXPECT_EQ(winMain("C:\\Tools\\run.exe", ""), 0);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExA"), 0);
-  // The longest module path the buffer holds whole still launches.
+  winsim::failCall("GetModuleFileNameW");
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u""), 0);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
+  // The longest module path the buffer holds whole, in the longest folder, still launches.
   winsim::resetCalls();
-  EXPECT_EQ(winMain(("C:\\" + std::string(248, 'a') + "\\run.exe").c_str(), ""), 1);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExA"), 1);
+  EXPECT_EQ(winMain(longest + u"\\abcdefgh.exe", u""), 1);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 1);
 }
 
 std::jmp_buf exitJump;
@@ -113,28 +177,35 @@ UINT runEntry() {
 
 TEST_F(Launcher, EntryPointPassesTheTailOfTheCommandLineAndExitsWithTheAnswer) {
   struct Case {
-    const char *line;
+    std::u16string line;
     BOOL shell;
-    const char *parameters;
+    std::u16string parameters;
   } cases[] = {
-      {"\"C:\\Tools\\run.exe\"abc def", TRUE, "run.js abc def"},
-      {"run  a  \"b c\" ", TRUE, "run.js a  \"b c\" "},
-      {"\"C:\\Tools\\run.exe\"", TRUE, "run.js"},
-      {"run.exe\t\xe9", FALSE, "run.js \xe9"},
+      {u"\"C:\\Tools\\run.exe\"abc def", TRUE, u"run.js abc def"},
+      {u"run  a  \"b c\" ", TRUE, u"run.js a  \"b c\" "},
+      {u"\"C:\\Tools\\run.exe\"", TRUE, u"run.js"},
+      {u"run.exe\t\u00e9", FALSE, u"run.js \u00e9"},
+      {u"\u8868\uff02.exe \uff02x\uff02 \u00a5", TRUE, u"run.js \uff02x\uff02 \u00a5"},
   };
   for (const Case &c : cases) {
     winsim::resetLaunch();
-    winsim::setCommandLine(c.line);
+    winsim::setCommandLine(c.line.c_str());
     winsim::setShellResult(c.shell);
-    EXPECT_EQ(runEntry(), static_cast<UINT>(c.shell)) << c.line;
-    EXPECT_EQ(winsim::lastShellRequest().parameters, c.parameters) << c.line;
+    EXPECT_EQ(runEntry(), static_cast<UINT>(c.shell));
+    EXPECT_EQ(winsim::lastShellRequest().parameters, c.parameters);
   }
   // Over the limit: nothing launched, exit status 0.
   winsim::resetLaunch();
   winsim::resetCalls();
-  winsim::setCommandLine(("run.exe " + std::string(300, 't')).c_str());
+  winsim::setCommandLine((u"run.exe " + std::u16string(32000, u't')).c_str());
   EXPECT_EQ(runEntry(), 0u);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExA"), 0);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
+  // A missing part: nothing launched, exit status 0.
+  winsim::resetLaunch();
+  winsim::resetCalls();
+  winsim::setFileAttributes(u"C:\\Tools\\data", absent);
+  EXPECT_EQ(runEntry(), 0u);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
 }
 
 } // namespace

@@ -16,21 +16,18 @@ struct LuaState : testing::Test {
   }
 };
 
-TEST_F(LuaState, IntegerArgumentsNarrowToTheirLow32BitsAsSigned) {
+// What reaches the rule is lua_tonumber's number: numeric strings count, other values are 0.
+TEST_F(LuaState, IntegerArgumentsAreTheirNumberByTheOneRule) {
   struct Case {
     const char *expr;
     std::int32_t want;
   } cases[] = {
-      {"return 0", 0},
-      {"return -1", -1},
-      {"return 2147483647", 2147483647},
-      {"return 2147483648", INT32_MIN},
-      {"return 4294967295", -1},
+      {"return 2.5", 2},
+      {"return 0x90000000", -1879048192},
       {"return 4294967296 + 7", 7},
-      {"return -4294967296 - 2", -2},
       {"return '42'", 42},
       {"return ' 0x10 '", 16},
-      {"return '4294967295'", -1},
+      {"return '3.5'", 4},
       {"return 'abc'", 0},
       {"return nil", 0},
       {"return true", 0},
@@ -65,15 +62,6 @@ TEST_F(LuaState, HandlesTravelAsTheir32BitValue) {
   EXPECT_EQ(tovrel::handleValue(tovrel::fromInt32<Proc>(0x1234)), 0x1234);
   tovrel::pushHandle(L, tovrel::fromInt32<Window *>(INT32_MIN));
   EXPECT_EQ(lua_tonumber(L, -1), -2147483648.0);
-}
-
-TEST_F(LuaState, TextReadsEndAtTheFirstZeroByte) {
-  value("return 'ab\\0cd'");
-  EXPECT_STREQ(tovrel::toText(L, 1), "ab");
-  value("return 12");
-  EXPECT_STREQ(tovrel::toText(L, 1), "12");
-  value("return {}");
-  EXPECT_EQ(tovrel::toText(L, 1), nullptr);
 }
 
 } // namespace

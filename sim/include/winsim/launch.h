@@ -1,5 +1,6 @@
 // The launcher's platform calls: its own module path and command line, the end of the process,
-// the two path helpers and the shell's execute service.
+// the two path helpers, the attributes of a file and the shell's execute service. All text is
+// wide.
 #pragma once
 #include "winsim/types.h"
 
@@ -8,20 +9,23 @@
 #define SW_SHOWDEFAULT 10
 
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
-#define SEE_MASK_FLAG_NO_UI 0x00000400
 
-typedef struct _SHELLEXECUTEINFOA {
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
+typedef struct _SHELLEXECUTEINFOW {
   DWORD cbSize;
   ULONG fMask;
   HWND hwnd;
-  LPCSTR lpVerb;
-  LPCSTR lpFile;
-  LPCSTR lpParameters;
-  LPCSTR lpDirectory;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
   int nShow;
   HINSTANCE hInstApp;
   void *lpIDList;
-  LPCSTR lpClass;
+  LPCWSTR lpClass;
   HKEY hkeyClass;
   DWORD dwHotKey;
   union {
@@ -29,24 +33,28 @@ typedef struct _SHELLEXECUTEINFOA {
     HANDLE hMonitor;
   };
   HANDLE hProcess;
-} SHELLEXECUTEINFOA, *LPSHELLEXECUTEINFOA;
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
 
-// The path of the given module, the process's own executable for none. Cut to size - 1 bytes
+// The path of the given module, the process's own executable for none. Cut to size - 1 units
 // and a NUL when too long, then returning size; 0 on failure.
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 // The process's own executable for a null name.
-HMODULE WINAPI GetModuleHandleA(LPCSTR name);
-// The process's narrow command line, program name included.
-LPSTR WINAPI GetCommandLineA();
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
+// The process's command line, program name included.
+LPWSTR WINAPI GetCommandLineW();
 [[noreturn]] void WINAPI ExitProcess(UINT exitCode);
 
 // Behind the last backslash of the path, or the path itself.
-LPSTR WINAPI PathFindFileNameA(LPCSTR path);
+LPWSTR WINAPI PathFindFileNameW(LPCWSTR path);
 // The last "." of the name, or its terminating NUL.
-LPSTR WINAPI PathFindExtensionA(LPCSTR path);
+LPWSTR WINAPI PathFindExtensionW(LPCWSTR path);
+
+// The attributes of the file or folder at exactly this path, INVALID_FILE_ATTRIBUTES when
+// there is none (or the call fails).
+DWORD WINAPI GetFileAttributesW(LPCWSTR path);
 
 // TRUE when the program was started; no program is ever started in the simulation.
-BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA *info);
+BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info);
 
 // The program's own entry, defined by the program.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show);
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR tail, int show);

@@ -8,6 +8,8 @@
 #define CALLBACK
 #define APIENTRY
 #define CONST const
+// The export marker of the platform's compilers; a shared object exports such names anyway.
+#define __declspec(attribute) __attribute__((visibility("default")))
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -32,6 +34,10 @@ typedef void *PVOID, *LPVOID, *HANDLE;
 typedef const void *LPCVOID;
 typedef char *LPSTR, *PSTR;
 typedef const char *LPCSTR, *PCSTR;
+// Wide text is UTF-16 code units, 16 bits as on Windows (wchar_t is 32 bits here).
+typedef char16_t WCHAR;
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
 typedef DWORD *LPDWORD;
 typedef BYTE *LPBYTE;
 typedef long HRESULT;

@@ -1,0 +1,62 @@
+# The other Lua 5.1 runtimes of 32-bit Windows that the win32 tests run the module under, each in
+# a folder of its own with the same tovrel.dll beside it:
+#   luajit/   LuaJIT 2.1 as lua51.dll (cross-built from Debian's source package), luajit.exe and
+#             the same lua-host.exe
+#   lua5.1/   PUC Lua 5.1.5 as lua5.1.dll with its lua.exe, and the forwarding lua51.dll
+if(NOT TOVREL_WIN32)
+  return()
+endif()
+
+set(TOVREL_LUAJIT_DIR ${CMAKE_BINARY_DIR}/luajit)
+set(TOVREL_LUA51DLL_DIR ${CMAKE_BINARY_DIR}/lua5.1)
+
+# LuaJIT from Debian's source package, its patches applied by dpkg-source; the orig tarball is
+# checked as Lua's is.
+set(luajit_version 2.1.0~beta3+git20220320+dfsg)
+set(luajit_orig ${TOVREL_DEPS_DIR}/luajit_${luajit_version}.orig.tar.gz)
+tovrel_checked_tarball(${luajit_orig} b4d18d2c5e663682bc7f473797e3ceaca8193e112824a5bdfa3e468d98618678)
+file(GLOB luajit_dscs ${TOVREL_DEPS_DIR}/luajit_${luajit_version}-*.dsc)
+list(SORT luajit_dscs COMPARE NATURAL)
+list(POP_BACK luajit_dscs luajit_dsc) # the latest Debian revision
+set(luajit_src ${CMAKE_BINARY_DIR}/luajit-src)
+if(NOT EXISTS ${luajit_src}/src/luajit.h)
+  file(REMOVE_RECURSE ${luajit_src})
+  execute_process(COMMAND dpkg-source -x ${luajit_dsc} ${luajit_src}
+                  OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-source could not extract ${luajit_dsc}: ${err}")
+  endif()
+endif()
+
+# Its host tools are 32-bit programs of this machine; CCDEBUG= undoes Debian's -g, and a static
+# libgcc spares the DLL of 64-bit division.
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(luajit_make $(MAKE))
+else()
+  set(luajit_make make -j4)
+endif()
+set(luajit_outputs ${TOVREL_LUAJIT_DIR}/lua51.dll ${TOVREL_LUAJIT_DIR}/luajit.exe)
+add_custom_command(
+  OUTPUT ${luajit_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVREL_LUAJIT_DIR}
+  COMMAND ${luajit_make} -s -C ${luajit_src}/src "HOST_CC=gcc -m32" CROSS=i686-w64-mingw32-
+          CC=gcc-win32 TARGET_SYS=Windows CCDEBUG= LDFLAGS=-static-libgcc
+  COMMAND ${CMAKE_COMMAND} -E copy ${luajit_src}/src/lua51.dll ${luajit_src}/src/luajit.exe
+          ${TOVREL_LUAJIT_DIR}
+  COMMENT "Cross-building LuaJIT ${luajit_version}"
+  VERBATIM)
+add_custom_target(luajit_runtime ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovrel> $<TARGET_FILE:lua-host>
+          ${TOVREL_LUAJIT_DIR}
+  DEPENDS ${luajit_outputs}
+  VERBATIM)
+add_dependencies(luajit_runtime tovrel lua-host)
+
+# A host whose runtime is lua5.1.dll, with the forwarder as its lua51.dll.
+tovrel_puc_lua(${TOVREL_LUA51DLL_DIR} lua5.1.dll lua51dll_outputs)
+add_custom_target(lua51dll_runtime ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovrel>
+          $<TARGET_FILE:lua51_forward> ${TOVREL_LUA51DLL_DIR}
+  DEPENDS ${lua51dll_outputs}
+  VERBATIM)
+add_dependencies(lua51dll_runtime tovrel lua51_forward)

@@ -1,0 +1,42 @@
+-- The Lua module tovrel for 32-bit Windows: `luarocks make` in a checkout, or
+-- `luarocks install tovrel` once released.
+rockspec_format = "3.0"
+package = "tovrel"
+version = "1.0.0-1"
+source = {
+  -- A release puts the project's repository here.
+  url = "git+https://example.org/tovrel/tovrel.git",
+  tag = "v1.0.0",
+}
+description = {
+  summary = "Win32 services for Lua 5.1: window messages, copy-data, icons, paths, metrics",
+  detailed = [[
+Routes chosen messages of a window to a Lua function (msgListen), sends a string to a window
+by WM_COPYDATA (send), sets a window attribute (setWindowLong), brings a window to the
+foreground (setForegroundWindow), expands a path to its long form (getLongPathName), reads a
+system metric (getSystemMetrics) and renders the shell's small icon for a file-name extension
+as the bytes of a BMP file (getIconForFileType). For 32-bit Windows; PUC Lua 5.1 and LuaJIT 2.1.
+]],
+  license = "MIT",
+}
+supported_platforms = {"windows", "mingw32"}
+dependencies = {"lua ~> 5.1"}
+-- The platform libraries come with every Windows compiler: nothing to look for.
+external_dependencies = {}
+build = {
+  type = "builtin",
+  -- The sources need no compiler flag of their own: they use no exceptions, no RTTI and nothing
+  -- of the C++ library, so a plain shared link takes no C or C++ run-time DLL. The entry point
+  -- is the one name marked for export.
+  modules = {
+    tovrel = {
+      sources = {
+        "module/tovrel.cpp", "module/bridge.cpp", "module/file_icon.cpp",
+        "module/utilities.cpp", "module/bitmap_file.cpp", "module/copy_data.cpp",
+        "module/listener.cpp",
+      },
+      incdirs = {"module"},
+      libraries = {"user32", "gdi32", "shell32", "ole32", "kernel32"},
+    },
+  },
+}
