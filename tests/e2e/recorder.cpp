@@ -5,32 +5,16 @@
 // it would have as a character, so that every unit comes back exactly.
 #include <windows.h>
 
+#include "utf16_to_utf8.hpp"
+
 #include <string>
+#include <string_view>
 
 namespace {
 
-void appendUtf8(std::string &out, const wchar_t *text) {
-  for (; *text; ++text) {
-    unsigned long c = static_cast<unsigned short>(*text);
-    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<unsigned short>(*++text) - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  out += '\0';
+void appendField(std::string &record, std::wstring_view text) {
+  record += utf8(text);
+  record += '\0';
 }
 
 } // namespace
@@ -47,11 +31,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::string record;
   const wchar_t *texts[] = {self, GetCommandLineW(), folder};
   for (const wchar_t *text : texts)
-    appendUtf8(record, text);
+    appendField(record, text);
   for (unsigned long number :
        {static_cast<unsigned long>(startup.dwFlags),
         static_cast<unsigned long>(startup.wShowWindow), static_cast<unsigned long>(GetACP())})
-    appendUtf8(record, std::to_wstring(number).c_str());
+    appendField(record, std::to_wstring(number));
 
   std::wstring path = self;
   path.replace(path.rfind(L'\\') + 1, std::wstring::npos, L"record.bin");

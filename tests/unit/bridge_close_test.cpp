@@ -3,51 +3,25 @@
 // listens; those of older objects (and a coroutine one of them resumes) run after the module's
 // own finalizer ended listening, so their msgListen must refuse and their sends must reach the
 // window's own procedure. After the close, no message may reach the closed state.
-#include <windows.h>
-
-#include <gtest/gtest.h>
+#include "module_harness.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
-
 namespace {
 
-LRESULT CALLBACK answerOne(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return msg == WM_COPYDATA ? 1 : DefWindowProcA(window, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK answerTwo(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return msg == WM_COPYDATA ? 2 : DefWindowProcA(window, msg, wParam, lParam);
-}
-
-HWND makeWindow(const char *className, WNDPROC procedure) {
-  WNDCLASSA c{};
-  c.lpfnWndProc = procedure;
-  c.lpszClassName = className;
-  RegisterClassA(&c);
-  return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-}
-
-LRESULT sendText(HWND window, const char *text) {
-  COPYDATASTRUCT cds{};
-  cds.cbData = static_cast<DWORD>(std::char_traits<char>::length(text) + 1);
-  cds.lpData = const_cast<char *>(text);
-  return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-}
+using harness::answerCopyData;
+using harness::handleText;
+using harness::LuaState;
+using harness::makeWindow;
+using harness::sendText;
 
 // The code with each $W and $V replaced by the handle of w and v.
 std::string withHandles(std::string code, HWND w, HWND v = nullptr) {
   for (auto [mark, window] : {std::pair{"$W", w}, std::pair{"$V", v}})
     for (std::size_t at; (at = code.find(mark)) != std::string::npos;)
-      code.replace(at, 2,
-                   std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(window))));
+      code.replace(at, 2, handleText(window));
   return code;
 }
 
@@ -56,17 +30,6 @@ std::vector<std::pair<std::string, bool>> notes;
 int note(lua_State *L) {
   notes.emplace_back(luaL_checkstring(L, 1), lua_tointeger(L, 2) != 0);
   return 0;
-}
-
-lua_State *openState() {
-  lua_State *L = luaL_newstate();
-  luaL_openlibs(L);
-  lua_register(L, "note", note);
-  return L;
-}
-
-void run(lua_State *L, const std::string &code) {
-  ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
 }
 
 // finalized(label, hwnd): a userdata whose finalizer listens on hwnd and then sends to it,
@@ -84,17 +47,18 @@ const char *finalizedObjects = R"(
 )";
 
 TEST(BridgeClose, FinalizersDuringTheCloseNeverMakeTheClosingStateListen) {
-  HWND w = makeWindow("closeOne", answerOne);
-  HWND v = makeWindow("closeTwo", answerTwo);
+  HWND w = makeWindow("closeOne", answerCopyData<1>);
+  HWND v = makeWindow("closeTwo", answerCopyData<2>);
   LONG_PTR procW = GetWindowLongPtrA(w, GWLP_WNDPROC);
   LONG_PTR procV = GetWindowLongPtrA(v, GWLP_WNDPROC);
   notes.clear();
-  lua_State *L = openState();
-  run(L, finalizedObjects);
+  LuaState lua;
+  lua_register(lua.L, "note", note);
+  lua.run(finalizedObjects);
   // Made before the module: a coroutine that listens when resumed, its resumer, and one more
   // object; then the module, an object made after it, the listening, and one more object.
-  run(L, withHandles("package.cpath = '" MODULE_CPATH "'"
-                     R"(
+  lua.run(withHandles("package.cpath = '" MODULE_CPATH "'"
+                      R"(
     co = coroutine.create(function()
       coroutine.yield()
       note("coroutine listens", tovrel.msgListen($W, {74}, "onText"))
@@ -108,12 +72,12 @@ TEST(BridgeClose, FinalizersDuringTheCloseNeverMakeTheClosingStateListen) {
     note("listens", tovrel.msgListen($W, {74}, "onText"))
     late = finalized("late", $W)
   )",
-                     w, v));
+                      w, v));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_TRUE(notes[0].second);
   notes.clear();
 
-  lua_close(L);
+  lua.close();
   // The closed state must not be reached: this is where a kept pointer to it would be used.
   EXPECT_EQ(sendText(w, "after the close"), 1);
   EXPECT_EQ(sendText(v, "after the close"), 2);
@@ -132,18 +96,19 @@ TEST(BridgeClose, FinalizersDuringTheCloseNeverMakeTheClosingStateListen) {
 
 // A state that never listened before its close: an old object's finalizer cannot start.
 TEST(BridgeClose, AStateThatNeverListenedCannotStartWhileItCloses) {
-  HWND w = makeWindow("closeThree", answerOne);
+  HWND w = makeWindow("closeThree", answerCopyData<1>);
   LONG_PTR procW = GetWindowLongPtrA(w, GWLP_WNDPROC);
   notes.clear();
-  lua_State *L = openState();
-  run(L, finalizedObjects);
-  run(L, withHandles("package.cpath = '" MODULE_CPATH "'"
-                     R"(
+  LuaState lua;
+  lua_register(lua.L, "note", note);
+  lua.run(finalizedObjects);
+  lua.run(withHandles("package.cpath = '" MODULE_CPATH "'"
+                      R"(
     before = finalized("before", $W)
     tovrel = require "tovrel"
   )",
-                     w));
-  lua_close(L);
+                      w));
+  lua.close();
   EXPECT_EQ(sendText(w, "after the close"), 1);
   const std::vector<std::pair<std::string, bool>> expected = {
       {"before listens", false},

@@ -1,21 +1,15 @@
 // Two threads of the simulated platform, each with its windows and its Lua state: msgListen
 // refuses the other thread's windows, and a message calls Lua only on the thread that owns the
 // listening state; everywhere else it goes straight on to the window's previous procedure.
-#include <windows.h>
+#include "module_harness.hpp"
 
 #include "winsim/thread_control.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
-
 namespace {
+
+using harness::handleText;
 
 constexpr UINT ping = WM_USER + 1;
 
@@ -27,14 +21,10 @@ LRESULT CALLBACK answer(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HWND makeWindow(DWORD thread) {
   static bool registered = false;
-  if (!registered) {
-    WNDCLASSA c{};
-    c.lpfnWndProc = answer;
-    c.lpszClassName = "threadTest";
-    registered = RegisterClassA(&c) != 0;
-  }
+  if (!registered)
+    registered = harness::registerClass("threadTest", answer);
   DWORD caller = winsim::switchThread(thread);
-  HWND w = CreateWindowExA(0, "threadTest", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND w = harness::createWindow("threadTest");
   winsim::switchThread(caller);
   return w;
 }
@@ -49,40 +39,33 @@ int currentThread(lua_State *L) {
 // handlers count their calls and the calls that ran on any other thread.
 struct State {
   DWORD thread;
-  lua_State *L = luaL_newstate();
+  harness::LuaState lua;
   explicit State(DWORD t) : thread(t) {
-    luaL_openlibs(L);
-    lua_register(L, "currentThread", currentThread);
-    run("package.cpath = '" MODULE_CPATH "'; tovrel = require 'tovrel'\n"
-        "own = " +
-        std::to_string(thread) +
+    lua_register(lua.L, "currentThread", currentThread);
+    run(harness::requireModule + "own = " + std::to_string(thread) +
         "; calls, elsewhere = 0, 0\n"
         "function onMessage() calls = calls + 1\n"
         "  if currentThread() ~= own then elsewhere = elsewhere + 1 end end");
   }
   ~State() {
     DWORD caller = winsim::switchThread(thread);
-    lua_close(L);
+    lua.close();
     winsim::switchThread(caller);
   }
   void run(const std::string &code) {
     DWORD caller = winsim::switchThread(thread);
-    int status = luaL_dostring(L, code.c_str());
+    lua.run(code);
     winsim::switchThread(caller);
-    ASSERT_EQ(status, 0) << lua_tostring(L, -1);
   }
   lua_Integer number(const std::string &expr) {
     run("result = " + expr);
-    lua_getglobal(L, "result");
-    lua_Integer n = lua_tointeger(L, -1);
-    lua_pop(L, 1);
+    lua_getglobal(lua.L, "result");
+    lua_Integer n = lua_tointeger(lua.L, -1);
+    lua_pop(lua.L, 1);
     return n;
   }
   lua_Integer listen(HWND w, const std::string &ids, const char *name) {
-    return number("tovrel.msgListen(" + handle(w) + ", " + ids + ", '" + name + "')");
-  }
-  static std::string handle(HWND w) {
-    return std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(w)));
+    return number("tovrel.msgListen(" + handleText(w) + ", " + ids + ", '" + name + "')");
   }
 };
 
@@ -134,8 +117,8 @@ TEST(BridgeThreads, OnlyTheOwnerOfTheListeningStateCallsLua) {
   // And the other way round once the first thread's state listens again.
   ASSERT_NE(first.listen(one, "{}", "onMessage"), 0);
   for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(first.number("tovrel.send(" + State::handle(one) + ", 'x')"), 14);
-    EXPECT_EQ(first.number("tovrel.send(" + State::handle(two) + ", 'x')"), 18);
+    EXPECT_EQ(first.number("tovrel.send(" + handleText(one) + ", 'x')"), 14);
+    EXPECT_EQ(first.number("tovrel.send(" + handleText(two) + ", 'x')"), 18);
   }
   EXPECT_EQ(first.number("calls"), 100);
   EXPECT_EQ(first.number("elsewhere"), 0);

@@ -1,6 +1,7 @@
 // The launcher's pure half on UTF-16 code units: the command-line tail, the composed request
 // and its limits.
 #include "command_line.hpp"
+#include "utf16_to_utf8.hpp" // failure messages in UTF-8: GoogleTest prints UTF-16 as escapes
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,6 @@ namespace {
 using launcher::bufferSize;
 using launcher::commandTail;
 using launcher::composeLaunch;
-
-// Failure messages in UTF-8 (GoogleTest prints UTF-16 strings as escapes only).
-std::string utf8(std::u16string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) { // a lone surrogate too, as its three bytes
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 TEST(CommandTail, SkipsTheProgramNameAndTheWhiteSpaceBehindIt) {
   struct Case {

@@ -3,91 +3,40 @@
 // the 1st, 2nd, ... allocation of the call in turn. Whatever fails, the call leaves no icon, GDI
 // object, device context, heap block or window behind, a failed dispatch still hands the
 // message on, and the state works afterwards.
-#include <windows.h>
+#include "module_harness.hpp"
 
 #include "winsim/control.h"
 #include "winsim/gdi_control.h"
 #include "winsim/system_control.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
 
 namespace {
 
 using winsim::Resource;
 
-// Once armed, fails the `failAt`-th allocation that grows a block (Lua relies on shrinking
-// never failing) and remembers its size.
-struct Budget {
-  long failAt = 0; // 0: never
-  long made = 0;
-  size_t failedSize = 0;
-  void arm(long n) { failAt = n, made = 0, failedSize = 0; }
-  void disarm() { failAt = 0; }
-};
-
-void *budgetAlloc(void *ud, void *block, size_t oldSize, size_t size) {
-  Budget *b = static_cast<Budget *>(ud);
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  if (size > oldSize && b->failAt != 0 && ++b->made == b->failAt) {
-    b->failedSize = size;
-    return nullptr;
-  }
-  return std::realloc(block, size);
-}
-
-LRESULT CALLBACK answerSeven(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return msg == WM_COPYDATA ? 7 : DefWindowProcA(window, msg, wParam, lParam);
-}
-
 HWND makeWindow() {
   static bool registered = false;
-  if (!registered) {
-    WNDCLASSA c{};
-    c.lpfnWndProc = answerSeven;
-    c.lpszClassName = "outOfMemory";
-    registered = RegisterClassA(&c) != 0;
-  }
-  return CreateWindowExA(0, "outOfMemory", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!registered)
+    registered = harness::registerClass("outOfMemory", harness::answerCopyData<7>);
+  return harness::createWindow("outOfMemory");
 }
 
-struct Lua {
-  Budget budget;
-  lua_State *L = lua_newstate(budgetAlloc, &budget);
+// A state that loaded the module, with w the window and a handler that notes the length of a
+// text and the thread it runs on. Its allocator fails the one growing request chosen (Lua relies
+// on shrinking never failing) and remembers its size.
+struct Lua : harness::LuaState {
   explicit Lua(HWND w) {
-    luaL_openlibs(L);
     lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<LONG_PTR>(w)));
     lua_setglobal(L, "w");
-    run("package.cpath = '" MODULE_CPATH "'; tovrel = require 'tovrel'\n"
-        "received = 0; runner = false\n"
-        "function onMessage(_, msg, _, _, text)\n"
-        "  runner = coroutine.running()\n"
-        "  if msg == 74 then received = #text end\n"
-        "end");
-  }
-  ~Lua() { lua_close(L); }
-  void run(const std::string &code) {
-    ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
-  }
-  bool holds(const std::string &condition) {
-    run("return " + condition);
-    bool yes = lua_toboolean(L, -1);
-    lua_pop(L, 1);
-    return yes;
+    run(harness::requireModule + "received = 0; runner = false\n"
+                                 "function onMessage(_, msg, _, _, text)\n"
+                                 "  runner = coroutine.running()\n"
+                                 "  if msg == 74 then received = #text end\n"
+                                 "end");
   }
 };
 
@@ -172,7 +121,7 @@ TEST_P(OutOfMemory, EachAllocationOfTheCallFailsInTurnAndNothingIsLeftBehind) {
       // same text would make no new string of it.
       caller.run("text = string.rep('x', 65536)");
       std::optional<Lua> listener;
-      Budget *budget = &caller.budget;
+      harness::Memory *budget = &caller.memory;
       // The thread that runs the handler, and its height while no message is dispatched.
       lua_State *runner = nullptr;
       int idleHeight = 0;
@@ -185,14 +134,14 @@ TEST_P(OutOfMemory, EachAllocationOfTheCallFailsInTurnAndNothingIsLeftBehind) {
         runner = lua_isthread(listener->L, -1) ? lua_tothread(listener->L, -1) : listener->L;
         lua_pop(listener->L, 1);
         idleHeight = lua_gettop(runner);
-        budget = &listener->budget;
+        budget = &listener->memory;
       }
       ASSERT_EQ(luaL_loadstring(caller.L, c.call), 0);
       winsim::resetGdi();
 
-      budget->arm(failures + 1);
+      budget->restart(failures + 1);
       int status = lua_pcall(caller.L, 0, 1, 0);
-      budget->disarm();
+      budget->stopFailing();
       failed = budget->failedSize != 0;
       EXPECT_EQ(leftBehind(false), "") << "left behind by the call";
 
