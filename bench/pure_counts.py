@@ -15,9 +15,9 @@ import tempfile
 
 # name, function, what the size counts, sizes
 CASES = [
-    ("command_tail", "launcher::commandTail", "tail bytes", [0, 256, 1024, 4096]),
-    ("command_tail_name", "launcher::commandTail", "program-name bytes", [16, 64, 256, 1024]),
-    ("compose_launch", "launcher::composeLaunch", "tail bytes", [0, 80, 160, 240]),
+    ("command_tail", "launcher::commandTail", "tail code units", [0, 256, 1024, 4096]),
+    ("command_tail_name", "launcher::commandTail", "program-name code units", [16, 64, 256, 1024]),
+    ("compose_launch", "launcher::composeLaunch", "tail code units", [0, 80, 160, 240]),
     ("compose_copy_data", "tovrel::composeCopyData", "text bytes", [16, 256, 4096, 65536]),
     ("received_text", "tovrel::receivedText", "text bytes", [16, 256, 4096, 65536]),
     # The pixels go to the C library's memcpy, which picks its way by size: glibc here moves
