@@ -1,7 +1,8 @@
 // The benchmarks of tovrel_bench, one function each; main picks one by its first argument.
 #pragma once
 
-int windowBench(const char *luaDir);
+// group: the name its samples are printed under ("window", "window_luajit").
+int windowBench(const char *luaDir, const char *group);
 int copyBench(const char *luaDir, const char *label);
 int serve(const char *luaDir, const char *parentWindow);
 int iconBench(const char *luaDir);

@@ -182,11 +182,25 @@ def main():
              "window", "window.ours_unlisted", "window.c_chain", "≤ 1.05×")
     t.timing("(reference) the C chaining subclass against the bare window", "window",
              "window.c_chain", "window.bare", "—", reference=True)
-    t.timing("(reference) an unlisted message whose low six bits a listed number shares, so "
-             "that the scan of all 32 runs", "window", "window.ours_shared", "window.c_chain",
-             "—", reference=True)
-    t.timing("listed message with an empty Lua handler, same thread", "window",
-             "window.ours_listed", "window.c_call", "≤ 1.6×")
+    t.timing("(reference) an unlisted message whose low six bits a listed number shares",
+             "window", "window.ours_shared", "window.c_chain", "—", reference=True)
+    for group, runtime in (("window", "PUC"), ("window_luajit", "LuaJIT")):
+        t.timing(f"listed message with an empty Lua handler, same thread, against the C handler "
+                 f"({runtime})", group, f"{group}.ours_listed", f"{group}.c_call", "≤ 1.25×")
+        t.timing(f"Lua handler against the floor ({runtime})", group, f"{group}.ours_listed",
+                 f"{group}.floor", "≤ 1.08×")
+        t.timing(f"(reference) the floor against the C handler ({runtime})", group,
+                 f"{group}.floor", f"{group}.c_call", "—", reference=True)
+    t.timing("the 32nd listed number against the 1st", "window", "window.ours_listed",
+             "window.ours_first", "≤ 1.02×")
+    t.timing("(reference) the 32nd listed number against the 1st (LuaJIT)", "window_luajit",
+             "window_luajit.ours_listed", "window_luajit.ours_first", "—", reference=True)
+    t.timing("one window while 1,000 are listened on, against the same window alone", "window",
+             "window_many.among_unlisted", "window_many.alone_unlisted", "≤ 1.05×",
+             checks="window_many")
+    t.timing("(reference) as above, a listed message with an empty Lua handler", "window",
+             "window_many.among_listed", "window_many.alone_listed", "—", reference=True,
+             checks="window_many")
     t.timing("`send` of a 1 KiB text to another process's window, round trip, pinned "
              "(`taskset -c 0`)", "copy_pinned", "copy_pinned.ours", "copy_pinned.c", "≤ 1.05×")
     t.timing("`send` of a 1 KiB text to another process's window, round trip, unpinned",
@@ -232,10 +246,17 @@ per second). Ratio: the median of the per-round ratios of ours to the baseline, 
 the other in the same round, with the interquartile range of those ratios in brackets. Warm-up
 rounds are dropped.
 
-Window rows: 32 numbers listed, `WM_APP` to `WM_APP + 31`. The unlisted message, `WM_APP + 100`,
-has low six bits that no listed number has, so the listener's mask refuses it without the scan;
-the reference row sends `WM_APP + 64`, whose low six bits `WM_APP` shares, so it costs the scan of
-all 32, as the listed message `WM_APP + 31` (the last in the list) does.
+Window rows: 32 numbers listed, `WM_APP` to `WM_APP + 31`; the listed message is `WM_APP + 31`,
+the last in the list, and the first is `WM_APP`. The unlisted message, `WM_APP + 100`, has low six
+bits that no listed number has, so the listener's mask refuses it at once; the reference row sends
+`WM_APP + 64`, whose low six bits `WM_APP` shares, so it goes on to the lookup among the listed
+numbers. The floor: a C subclass of the same window that, for the listed message, calls
+`lua_getfield(H, LUA_GLOBALSINDEX, "onMessage")` on a Lua thread of its own, pushes the same five
+values, calls `lua_pcall` and pops, then chains with `CallWindowProcA`. The LuaJIT rows: the same
+program beside LuaJIT's `lua51.dll`, in the same run. The 1,000-window rows: the module's window
+alone and then while 1,000 more windows of the thread are listened on, in 7 alternating pairs of
+phases of 15 rounds each (a first pair warms up), each round's figure paired with the same round of
+the neighbouring phase.
 
 BMP rows: every new block, the module's and memcpy's alike, comes from the C heap at one place
 prepared before each sample, with a held block behind it, and the run checks that its pages
