@@ -42,13 +42,28 @@ function(tovrel_wine_fixture)
   endif()
 endfunction()
 
-# tovrel_unit_test(NAME SOURCES... [LIBS libs...]): a GoogleTest program run as one CTest test
-# (under Wine on the win32 build).
+# tovrel_unit_test(NAME SOURCES... [LIBS libs...]): a GoogleTest program whose every case runs as
+# a CTest test of its own, NAME.Suite.Case, in a process of its own (under Wine on the win32
+# build, with the wineservers' fixture): no case passes because of what another left behind.
+# The cases are read from the program after it is built (cmake/list_cases.cmake).
 function(tovrel_unit_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main ${arg_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  set(cases ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+  if(NOT EXISTS ${cases}) # until the program is built: one test that fails
+    file(WRITE ${cases} "add_test(${name}_not_built ${name}_not_built)\n")
+  endif()
+  set(wine)
+  if(TOVREL_WIN32)
+    set(wine -DWINE=${TOVREL_WINE})
+  endif()
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DOUTPUT=${cases}
+            -DRUN_CASE=${CMAKE_SOURCE_DIR}/tests/run_case ${wine}
+            -P ${CMAKE_SOURCE_DIR}/cmake/list_cases.cmake
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases})
 endfunction()
 
 # The Lua runtimes every Lua suite runs under: PUC Lua 5.1 on both builds and, on the win32

@@ -9,6 +9,7 @@ namespace tovrel {
 namespace {
 
 using Listening = tovrel::Listening<lua_State *, DWORD>;
+using Entry = Subclass<HWND, WNDPROC>;
 
 // Process-wide, shared by every Lua state that loads the module.
 Listener listener;
@@ -16,19 +17,31 @@ SubclassTable<HWND, WNDPROC> subclasses;
 ListeningTable<lua_State *, DWORD> listenings;
 // The entry of the listening state, or null. Windows of every thread read it, so it is one
 // atomic pointer: published whole (release) and read whole (acquire), with the entry's owner
-// written before it.
+// and references written before it.
 std::atomic<Listening *> listening;
-bool modulePinned;
+std::atomic<bool> modulePinned;
+// The thread-local slot that counts the dispatches nested on each thread (its C stack is shared
+// by every state the thread runs).
+std::atomic<DWORD> nestingSlot{TLS_OUT_OF_INDEXES};
 
-// Registry keys of a state's anchor (its finalizer ends listening) and of its dispatch function.
+// Registry key of a state's anchor (its finalizer ends listening).
 char anchorKey;
-char dispatchKey;
+
+// The registry references of a state, made when it requires the module.
+enum Ref {
+  callerRef,   // the Lua thread that listened last: the handler is found in its globals
+  nameRef,     // the handler's name as a Lua string
+  dispatchRef, // dispatchMessage, the protected way of the dispatch
+  keptRef,     // the handler thread, kept alive
+  refCount
+};
 
 // What the module keeps for a state, in the userdata of its anchor.
 struct Anchor {
-  lua_State *thread;    // runs the handler; kept by the dispatch function
+  lua_State *thread;    // runs the handler
   Listening *listening; // the state's entry, taken when it first listens
   bool closed;          // the finalizer has run: the state closes
+  int refs[refCount];
 };
 
 struct Message {
@@ -62,16 +75,20 @@ void pushReceivedText(lua_State *L, LPARAM lParam) {
   pushBytes(L, text.empty() ? "" : text.data(), text.size());
 }
 
-// The dispatch function: made once per state, run protected on its handler thread with the
-// message as a light userdata. Upvalue 1 is the thread that listened last: its globals become
-// the handler thread's, and the handler is looked up there (metamethods included), then called.
-// Upvalue 2 keeps the handler thread.
+// The handler looked up with metamethods and called, protected, on the handler thread, with
+// the message and the listening entry (light userdata) and the globals as arguments. What
+// allocates is done here: the name's string made again after msgListen changed it, and the text
+// of a WM_COPYDATA.
 int dispatchMessage(lua_State *L) {
   const Message *m = static_cast<const Message *>(lua_touserdata(L, 1));
-  lua_pushthread(L);                   /* message, handler thread */
-  lua_getfenv(L, lua_upvalueindex(1)); /* message, handler thread, globals of the listener */
-  lua_setfenv(L, -2);                  /* message, handler thread */
-  lua_getfield(L, LUA_GLOBALSINDEX, listener.handlerName); /* message, thread, handler */
+  Listening *l = static_cast<Listening *>(lua_touserdata(L, 2));
+  if (l->nameSerial != listener.nameSerial) {
+    lua_pushstring(L, listener.handlerName);
+    lua_rawseti(L, LUA_REGISTRYINDEX, l->refs[nameRef]);
+    l->nameSerial = listener.nameSerial;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, l->refs[nameRef]); /* message, entry, globals, name */
+  lua_gettable(L, 3);                                  /* message, entry, globals, handler */
   if (lua_type(L, -1) != LUA_TFUNCTION)
     return 0;
   pushHandle(L, m->hwnd);
@@ -86,45 +103,85 @@ int dispatchMessage(lua_State *L) {
   return 0;
 }
 
-// Runs the dispatch function on the handler thread; errors are dropped and the thread's stack is
-// left as it was found. Nothing is allocated unless the handler or the text needs it.
-void dispatch(lua_State *H, const Message &m) {
+// Runs the handler on the state's handler thread; errors are dropped and the thread's stack is
+// left as it was found. Nothing here raises or allocates: a raw lookup that finds a function
+// calls it at once under lua_pcall; anything else (a metamethod, no function, a text to push)
+// goes through dispatchMessage, protected too. The globals of the thread that listened are
+// made the handler thread's, so what the handler loads sees them.
+void dispatch(Listening &l, const Message &m) {
+  lua_State *H = l.state.load(std::memory_order_relaxed);
   int top = lua_gettop(H);
-  if (lua_checkstack(H, 2)) {
-    lua_pushlightuserdata(H, &dispatchKey);
-    lua_rawget(H, LUA_REGISTRYINDEX);                    /* dispatch */
-    lua_pushlightuserdata(H, const_cast<Message *>(&m)); /* dispatch, message */
-    lua_pcall(H, 1, 0, 0);
+  if (!lua_checkstack(H, 7))
+    return;
+  lua_rawgeti(H, LUA_REGISTRYINDEX, l.refs[callerRef]); /* caller */
+  lua_getfenv(H, -1);                                   /* caller, globals */
+  lua_replace(H, -2);                                   /* globals */
+  if (!lua_rawequal(H, -1, LUA_GLOBALSINDEX)) {
+    lua_pushvalue(H, -1);
+    lua_replace(H, LUA_GLOBALSINDEX);
   }
+  if (m.msg != WM_COPYDATA && l.nameSerial == listener.nameSerial) {
+    lua_rawgeti(H, LUA_REGISTRYINDEX, l.refs[nameRef]); /* globals, name */
+    lua_rawget(H, -2);                                  /* globals, value */
+    if (lua_type(H, -1) == LUA_TFUNCTION) {
+      pushHandle(H, m.hwnd);
+      pushInt32Of(H, m.msg);
+      pushInt32Of(H, m.wParam);
+      pushInt32Of(H, m.lParam);
+      lua_pushnil(H);
+      lua_pcall(H, 5, 0, 0);
+      lua_settop(H, top);
+      return;
+    }
+    lua_pop(H, 1);
+  }
+  lua_rawgeti(H, LUA_REGISTRYINDEX, l.refs[dispatchRef]); /* globals, dispatch */
+  lua_pushlightuserdata(H, const_cast<Message *>(&m));    /* globals, dispatch, message */
+  lua_pushlightuserdata(H, &l);                           /* ..., message, entry */
+  lua_pushvalue(H, -4);                                   /* ..., message, entry, globals */
+  lua_pcall(H, 3, 0, 0);
   lua_settop(H, top);
 }
 
+// A dispatch counted among those nested on this thread: past maxNesting the handler is not
+// called, and the message goes on as an unlisted one does. The dispatch never leaves by a long
+// jump, so the count always comes back down.
+void dispatchNested(Listening &l, const Message &m) {
+  DWORD slot = nestingSlot.load(std::memory_order_relaxed);
+  auto depth = reinterpret_cast<std::uintptr_t>(TlsGetValue(slot));
+  if (depth >= maxNesting)
+    return;
+  TlsSetValue(slot, reinterpret_cast<LPVOID>(depth + 1));
+  dispatch(l, m);
+  TlsSetValue(slot, reinterpret_cast<LPVOID>(depth));
+}
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Subclass<HWND, WNDPROC> *s = findSubclass(subclasses, hwnd);
+  Entry *s = findSubclass(subclasses, hwnd);
   if (s == nullptr) // a window that got this procedure from elsewhere has no previous one
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   WNDPROC previous = s->previous;
   // Lua runs only on the thread that owns the listening state; elsewhere the message goes on.
-  const Listening *l = listening.load(std::memory_order_acquire);
+  Listening *l = listening.load(std::memory_order_acquire);
   if (l != nullptr && isListed(listener, static_cast<std::int32_t>(msg)) &&
       l->owner.load(std::memory_order_relaxed) == GetCurrentThreadId())
-    dispatch(l->state.load(std::memory_order_relaxed), {hwnd, msg, wParam, lParam});
+    dispatchNested(*l, {hwnd, msg, wParam, lParam});
   LRESULT result = CallWindowProcA(previous, hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) // the window's last message: its handle may name another one later
-    dropSubclass(*s, hwnd);
+    dropSubclass(subclasses, *s, hwnd);
   return result;
 }
 
 // Gives each window of this thread whose procedure is still windowProc its previous one back;
 // the others keep forwarding through windowProc, which calls Lua no more for this state.
 void restoreWindows() {
-  for (Subclass<HWND, WNDPROC> &s : subclasses.entries) {
-    HWND hwnd = s.window.load(std::memory_order_relaxed);
+  for (Entry &s : subclasses.entries) {
+    HWND hwnd = windowOf(s);
     if (hwnd == nullptr || !isCallersWindow(hwnd) || windowProcedure(hwnd) != s.installed)
       continue;
     // Refused, the window keeps windowProc and its entry, and forwards as before.
     if (SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(s.previous)) != 0)
-      dropSubclass(s, hwnd);
+      dropSubclass(subclasses, s, hwnd);
   }
 }
 
@@ -153,20 +210,10 @@ Anchor *anchorOf(lua_State *L) {
   return a; // the registry keeps it
 }
 
-// The dispatch function of the state: a C closure whose upvalues are the thread that listened
-// (at first the one that required the module) and the handler thread, which it gives back.
-// [-0, +1, m]
-lua_State *pushNewDispatch(lua_State *L) {
-  lua_pushthread(L);                       /* caller */
-  lua_State *thread = lua_newthread(L);    /* caller, handler thread */
-  lua_pushcclosure(L, dispatchMessage, 2); /* dispatch */
-  return thread;
-}
-
 // A new anchor with its finalizer. [-0, +1, m]
-Anchor *pushNewAnchor(lua_State *L, lua_State *thread) {
+Anchor *pushNewAnchor(lua_State *L, lua_State *thread, const int (&refs)[refCount]) {
   Anchor *a = static_cast<Anchor *>(lua_newuserdata(L, sizeof(Anchor))); /* anchor */
-  *a = {thread, nullptr, false};
+  *a = {thread, nullptr, false, {refs[0], refs[1], refs[2], refs[3]}};
   lua_createtable(L, 0, 1);           /* anchor, metatable */
   lua_pushcfunction(L, endListening); /* anchor, metatable, finalizer */
   lua_setfield(L, -2, "__gc");        /* anchor, metatable */
@@ -174,35 +221,23 @@ Anchor *pushNewAnchor(lua_State *L, lua_State *thread) {
   return a;
 }
 
-// Makes the thread of L the one whose globals the handler is found in. [-0, +0, -]
-void adoptCaller(lua_State *L) {
-  lua_pushlightuserdata(L, &dispatchKey);
-  lua_rawget(L, LUA_REGISTRYINDEX); /* dispatch */
-  lua_pushthread(L);                /* dispatch, caller */
-  lua_setupvalue(L, -2, 1);         /* dispatch */
-  lua_pop(L, 1);
-}
+// Stores the value on top of the stack under a reference of the state, and pops it; the
+// reference exists already, so nothing is allocated. [-1, +0, -]
+void setRef(lua_State *L, const Anchor *a, Ref r) { lua_rawseti(L, LUA_REGISTRYINDEX, a->refs[r]); }
 
 // Makes the state of the anchor, run by the calling thread, the listening one; false (nothing
 // changed) when no entry is free for it.
 bool switchState(lua_State *L, Anchor *a) {
   if (a->listening == nullptr && (a->listening = takeListening(listenings, a->thread)) == nullptr)
     return false;
-  adoptCaller(L);
+  lua_pushthread(L); // the thread of L is the one whose globals the handler is found in
+  setRef(L, a, callerRef);
+  for (int r = 0; r < refCount - 1; ++r)
+    a->listening->refs[r] = a->refs[r];
+  a->listening->nameSerial = listener.nameSerial - 1; // the name is made on the first dispatch
   a->listening->owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
   listening.store(a->listening, std::memory_order_release);
   return true;
-}
-
-// The module stays loaded for good once a window may call windowProc.
-bool pinModule() {
-  if (!modulePinned) {
-    HMODULE self;
-    modulePinned =
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                           reinterpret_cast<LPCSTR>(&windowProc), &self) != 0;
-  }
-  return modulePinned;
 }
 
 // Appends the values of the table at index 2, or none when they would overfill the list.
@@ -220,7 +255,7 @@ void appendMsgIds(lua_State *L) {
 
 // Puts windowProc in force on the window and fills the entry; false when the window has no
 // procedure of its own to chain to (none, or windowProc already, perhaps under another value).
-bool install(HWND hwnd, Subclass<HWND, WNDPROC> &s) {
+bool install(HWND hwnd, Entry &s) {
   WNDPROC previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(windowProc)));
   WNDPROC installed = windowProcedure(hwnd);
@@ -234,25 +269,25 @@ bool install(HWND hwnd, Subclass<HWND, WNDPROC> &s) {
 // Frees the entries of windows that are gone without windowProc seeing their last message (their
 // own procedure had been put back).
 void dropGoneWindows() {
-  for (Subclass<HWND, WNDPROC> &s : subclasses.entries)
-    if (HWND hwnd = s.window.load(std::memory_order_relaxed); hwnd != nullptr && !IsWindow(hwnd))
-      dropSubclass(s, hwnd);
+  for (Entry &s : subclasses.entries)
+    if (HWND hwnd = windowOf(s); hwnd != nullptr && !IsWindow(hwnd))
+      dropSubclass(subclasses, s, hwnd);
 }
 
 // The window's procedure before windowProc, or null when it could not be subclassed: a window
 // of another thread or process, or none; no room; or another procedure in front of windowProc,
 // which may still call it, so that subclassing again could close a loop.
 WNDPROC subclass(HWND hwnd) {
-  if (!isCallersWindow(hwnd) || !pinModule())
+  if (!isCallersWindow(hwnd))
     return nullptr;
-  if (Subclass<HWND, WNDPROC> *s = findSubclass(subclasses, hwnd)) {
+  if (Entry *s = findSubclass(subclasses, hwnd)) {
     WNDPROC current = windowProcedure(hwnd);
     if (current == s->installed)
       return s->previous;
     // Its previous procedure was put back: windowProc goes in front of it again.
     return current == s->previous && install(hwnd, *s) ? s->previous : nullptr;
   }
-  Subclass<HWND, WNDPROC> *s = takeSubclass(subclasses, hwnd);
+  Entry *s = takeSubclass(subclasses, hwnd);
   if (s == nullptr) {
     dropGoneWindows();
     s = takeSubclass(subclasses, hwnd);
@@ -260,7 +295,7 @@ WNDPROC subclass(HWND hwnd) {
   if (s == nullptr)
     return nullptr;
   if (!install(hwnd, *s)) {
-    dropSubclass(*s, hwnd);
+    dropSubclass(subclasses, *s, hwnd);
     return nullptr;
   }
   return s->previous;
@@ -268,15 +303,41 @@ WNDPROC subclass(HWND hwnd) {
 
 } // namespace
 
+bool keepLoaded() {
+  if (!modulePinned.load()) {
+    HMODULE self;
+    modulePinned =
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCSTR>(&windowProc), &self) != 0;
+  }
+  if (!modulePinned.load())
+    return false;
+  if (nestingSlot.load() != TLS_OUT_OF_INDEXES)
+    return true;
+  DWORD slot = TlsAlloc();
+  if (slot == TLS_OUT_OF_INDEXES)
+    return false;
+  DWORD none = TLS_OUT_OF_INDEXES;
+  if (!nestingSlot.compare_exchange_strong(none, slot))
+    TlsFree(slot); // another thread's slot was first
+  return true;
+}
+
 void makeAnchor(lua_State *L) {
   if (anchorOf(L) != nullptr)
     return;
-  lua_pushlightuserdata(L, &dispatchKey); /* key */
-  lua_State *thread = pushNewDispatch(L); /* key, dispatch */
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  // Stored last: a failed allocation leaves no anchor, and the next require makes both again.
+  int refs[refCount];
+  lua_pushthread(L); /* caller */
+  refs[callerRef] = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushliteral(L, ""); /* name */
+  refs[nameRef] = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, dispatchMessage); /* dispatch */
+  refs[dispatchRef] = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_State *thread = lua_newthread(L); /* handler thread */
+  refs[keptRef] = luaL_ref(L, LUA_REGISTRYINDEX);
+  // Stored last: a failed allocation leaves no anchor, and the next require makes it again.
   lua_pushlightuserdata(L, &anchorKey); /* key */
-  pushNewAnchor(L, thread);             /* key, anchor */
+  pushNewAnchor(L, thread, refs);       /* key, anchor */
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
@@ -293,8 +354,12 @@ int send(lua_State *L) {
 
 int msgListen(lua_State *L) {
   Anchor *a = anchorOf(L);
-  if (a == nullptr || a->closed || !switchState(L, a)) {
+  if (a == nullptr || a->closed) {
     pushInt32(L, 0); // a closing state (or one without the module's anchor) changes nothing
+    return 1;
+  }
+  if (!switchState(L, a)) {
+    pushInt32(L, 0);
     return 1;
   }
   HWND hwnd = fromInt32<HWND>(checkStrictInt32(L, 1));

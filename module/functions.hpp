@@ -11,6 +11,10 @@ int getIconForFileType(lua_State *L);  // file_icon.cpp
 int getLongPathName(lua_State *L);     // utilities.cpp
 int getSystemMetrics(lua_State *L);    // utilities.cpp
 
+// Pins the module in the process for good (no finalizer of any age can then call into a
+// freed library) and makes the thread-local count of nested dispatches; false when either
+// cannot be had. bridge.cpp
+bool keepLoaded();
 // What the bridge keeps in each state that opens the module, made by the open function: its
 // handler thread and the finalizer that ends listening when the state closes. bridge.cpp
 void makeAnchor(lua_State *L);

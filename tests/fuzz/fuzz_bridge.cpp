@@ -69,6 +69,11 @@ struct Win {
   std::int32_t lastListen = 0; // the last non-zero result of msgListen for it
 };
 std::vector<Win> wins;
+// Entries of the module's window table taken for handles that name no window, as gone windows
+// leave them: they fill the table up to its capacity, and the module frees them when it needs
+// the room.
+std::vector<HWND> fakes;
+std::size_t fakesHeld; // how many of them the table holds
 
 Win *winOf(HWND h) {
   for (Win &w : wins)
@@ -378,10 +383,13 @@ struct Snapshot {
   std::vector<std::int32_t> listed;
   int handlerName, listeningState;
   DWORD listeningThread;
+  std::size_t fakesHeld;
 };
 Snapshot before;
 
-Snapshot snapshot() { return {wins, listed, handlerName, listeningState, listeningThread}; }
+Snapshot snapshot() {
+  return {wins, listed, handlerName, listeningState, listeningThread, fakesHeld};
+}
 
 void restore(const Snapshot &was) {
   wins = was.wins;
@@ -389,6 +397,7 @@ void restore(const Snapshot &was) {
   handlerName = was.handlerName;
   listeningState = was.listeningState;
   listeningThread = was.listeningThread;
+  fakesHeld = was.fakesHeld;
 }
 
 // Whether the module's list, name and listening entry are those of the model.
@@ -408,9 +417,7 @@ bool moduleIsModel() {
 // The thread whose globals the state's handler is found in, read from the module: after a call
 // of msgListen that may or may not have been entered.
 void readCaller(State &s, lua_State *L) {
-  lua_pushlightuserdata(L, &tovrel::dispatchKey);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  lua_getupvalue(L, -1, 1);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, tovrel::anchorOf(L)->refs[tovrel::callerRef]);
   lua_State *caller = lua_tothread(L, -1);
   FUZZ_CHECK(caller == s.L || caller == s.H);
   s.callerIsH = caller == s.H;
@@ -420,7 +427,7 @@ void readCaller(State &s, lua_State *L) {
     s.hTable = lua_rawequal(L, -1, -2) ? 1 : 0;
     lua_pop(L, 2);
   }
-  lua_pop(L, 2);
+  lua_pop(L, 1);
 }
 
 void applyListen(const Plan &p, State &s, lua_State *L) {
@@ -459,15 +466,17 @@ void applyListen(const Plan &p, State &s, lua_State *L) {
     return;
   }
   auto taken = [] {
-    std::size_t n = 0;
+    std::size_t n = fakesHeld;
     for (const Win &x : wins)
       n += x.entry;
     return n;
   };
-  if (taken() >= tovrel::maxWindows)
+  if (taken() >= tovrel::maxWindows) {
     for (Win &x : wins)
       if (!x.alive)
         x.entry = false; // the module frees the entries of windows that are gone
+    fakesHeld = 0;
+  }
   if (taken() >= tovrel::maxWindows)
     return;
   w->entry = true;
@@ -576,6 +585,9 @@ void call(lua_State *L, Plan &p) {
       for (Win &x : wins)
         if (!x.alive)
           x.entry = tovrel::findSubclass(tovrel::subclasses, x.h) != nullptr;
+      fakesHeld = 0;
+      for (HWND f : fakes)
+        fakesHeld += tovrel::findSubclass(tovrel::subclasses, f) != nullptr;
       return;
     }
     if (status == 0)
@@ -976,6 +988,22 @@ void opFront() {
   winsim::switchThread(caller);
 }
 
+// Fills the window table up to its capacity, or one or two entries short of it, with entries of
+// handles that name no window.
+void opFill() {
+  std::size_t target = tovrel::maxWindows - pick(3);
+  while (tovrel::subclasses.taken.load() < target) {
+    auto h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7F000000 + fakes.size()));
+    auto *e = tovrel::takeSubclass(tovrel::subclasses, h);
+    FUZZ_CHECK(e != nullptr);
+    e->previous = e->installed = nullptr;
+    fakes.push_back(h);
+    ++fakesHeld;
+  }
+  TRACE("  the window table holds %u entries\n",
+        static_cast<unsigned>(tovrel::subclasses.taken.load()));
+}
+
 void opPump() {
   DWORD caller = winsim::switchThread(pick(2) ? winsim::secondThread : winsim::firstThread);
   MSG m;
@@ -1010,6 +1038,10 @@ void checkModel() {
     FUZZ_CHECK(tovrel::anchorOf(s->L)->thread == s->H);
     FUZZ_CHECK(lua_gettop(s->H) == 0); // every dispatch left the handler thread's stack empty
   }
+  std::size_t entries = fakesHeld;
+  for (const Win &w : wins)
+    entries += w.entry;
+  FUZZ_CHECK(tovrel::subclasses.taken.load() == entries);
   for (const Win &w : wins) {
     if (!w.alive || w.foreign)
       continue;
@@ -1099,6 +1131,9 @@ void step(unsigned op) {
   case 15:
     armedPlatform = static_cast<int>(pick(8));
     break;
+  case 17:
+    opFill();
+    break;
   default:
     opForeign();
     break;
@@ -1135,6 +1170,9 @@ void reset() {
   tovrel::listener = {};
   for (auto &e : tovrel::subclasses.entries)
     e.window.store(nullptr);
+  tovrel::subclasses.taken.store(0);
+  fakes.clear();
+  fakesHeld = 0;
   for (auto &e : tovrel::listenings.entries)
     tovrel::giveBackListening(e);
   tovrel::listening.store(nullptr);
@@ -1159,7 +1197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   reset();
   in = {data, size};
   for (int i = 0; i < maxSteps && in.size > 0; ++i) {
-    step(in.byte() % 17);
+    step(in.byte() % 18);
     checkModel();
   }
   // The end: every state closed and every window destroyed leave nothing behind.
@@ -1174,7 +1212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const auto &e : tovrel::listenings.entries)
     FUZZ_CHECK(e.state.load() == nullptr && e.owner.load() == 0);
   for (const auto &e : tovrel::subclasses.entries)
-    if (HWND h = e.window.load())
+    if (HWND h = tovrel::windowOf(e))
       FUZZ_CHECK(!IsWindow(h)); // only windows gone past the module, freed when room is needed
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "lua_int32.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@ constexpr const char *windowClassName = "LuaHostWindow";
 struct HostWindow {
   HWND handle;
   LRESULT result;
+  lua_Integer copies; // WM_COPYDATA messages that reached the window's own procedure
 };
 
 std::vector<HostWindow> hostWindows;
@@ -33,12 +35,15 @@ HostWindow *findHostWindow(HWND window) {
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COPYDATA) {
     HostWindow *w = findHostWindow(window);
-    return w ? w->result : 0;
+    if (!w)
+      return 0;
+    ++w->copies;
+    return w->result;
   }
   // The platform may hand the handle to a later window.
   if (message == WM_NCDESTROY)
     if (HostWindow *w = findHostWindow(window))
-      *w = {nullptr, 0};
+      *w = {nullptr, 0, 0};
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -85,10 +90,24 @@ int makeWindow(lua_State *L) {
     return 1;
   }
   if (HostWindow *free = findHostWindow(nullptr))
-    *free = {window, result};
+    *free = {window, result, 0};
   else
-    hostWindows.push_back({window, result});
+    hostWindows.push_back({window, result, 0});
   pushInt32(L, static_cast<std::int32_t>(reinterpret_cast<LONG_PTR>(window)));
+  return 1;
+}
+
+// host.received(h): how many WM_COPYDATA messages reached the window's own procedure.
+int received(lua_State *L) {
+  HostWindow *w = findHostWindow(checkWindow(L, 1));
+  lua_pushinteger(L, w ? w->copies : 0);
+  return 1;
+}
+
+// host.stackpos(): where this C function's frame lies on the thread's C stack, in bytes.
+int stackPosition(lua_State *L) {
+  volatile char here = 0;
+  lua_pushnumber(L, static_cast<lua_Number>(reinterpret_cast<std::uintptr_t>(&here)));
   return 1;
 }
 
@@ -188,11 +207,12 @@ int shortPath(lua_State *L) {
 }
 
 const luaL_Reg hostFunctions[] = {
-    {"window", makeWindow},   {"pump", pump},           {"quit", quit},
-    {"exit", exitHost},       {"post", post},           {"sendraw", sendRaw},
-    {"copydata", copyData},   {"spawn", spawnHost},     {"wait", waitHost},
-    {"linger", linger},       {"shortpath", shortPath}, {"tointeger", luaToInteger},
-    {"failalloc", failAlloc}, {"top", stackTop},        {nullptr, nullptr},
+    {"window", makeWindow},      {"pump", pump},           {"quit", quit},
+    {"exit", exitHost},          {"post", post},           {"sendraw", sendRaw},
+    {"copydata", copyData},      {"spawn", spawnHost},     {"wait", waitHost},
+    {"linger", linger},          {"shortpath", shortPath}, {"tointeger", luaToInteger},
+    {"failalloc", failAlloc},    {"top", stackTop},        {"received", received},
+    {"stackpos", stackPosition}, {nullptr, nullptr},
 };
 
 void openHost(lua_State *L) {

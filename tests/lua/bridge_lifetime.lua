@@ -111,7 +111,7 @@ t.case("after them, a handler is called again", function()
   t.eq(texts[#texts], "still called", "handler afterwards")
 end)
 
-t.case("a handler that sends to its own window without end is stopped, not crashed", function()
+t.case("a handler that sends to its own window without end is stopped after 32 levels", function()
   local depth, deepest = 0, 0
   onAgain = function(hwnd, _, _, _, text)
     depth = depth + 1
@@ -122,7 +122,7 @@ t.case("a handler that sends to its own window without end is stopped, not crash
   m.msgListen(w, {}, "onAgain")
   t.eq(m.send(w, "again"), 41, "send")
   t.eq(depth, 0, "every level returned")
-  t.truthy(deepest > 10 and deepest < 1000, "nesting depth " .. deepest)
+  t.eq(deepest, 32, "nesting depth")
   m.msgListen(w, {}, "onText")
   m.send(w, "afterwards")
   t.eq(texts[#texts], "afterwards", "handler afterwards")

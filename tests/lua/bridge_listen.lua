@@ -22,21 +22,8 @@ end
 
 t.group("subclassing")
 
-if sim then
-  t.case("no window is subclassed while the module cannot be pinned", function()
-    local w = host.window(4)
-    sim.fail("GetModuleHandleExA")
-    t.eq(m.msgListen(w, {WM_COPYDATA}, "onMessage"), 0, "result")
-    t.eq(sim.calls("SetWindowLongPtrA"), 0, "SetWindowLongPtrA calls")
-    t.eq(m.send(w, "x"), 4, "send")
-    t.eq(#take(), 0, "handler calls")
-    sim.reset()
-  end)
-end
-
 local w = host.window(5)
 t.case("an empty table subclasses; listening again does not subclass again", function()
-  -- The case above (sim only) has listed 74 already: use a message nothing lists yet.
   local p = m.msgListen(w, {}, "onMessage")
   t.truthy(p ~= 0, "previous procedure")
   t.eq(host.sendraw(w, WM_USER + 9, 1, 2), 0, "unlisted message")
@@ -262,27 +249,6 @@ t.case("those of the thread that listened, as they are at each message", functio
   t.eq(m.send(w, "after"), 5, "send")
   t.eq(#take(), 0, "the globals are back")
   m.msgListen(w, {}, "onMessage")
-end)
-
-t.group("the window table")
-
-t.case("holds 16 windows; a destroyed window frees its place", function()
-  local WM_CLOSE = 0x10
-  local made = {}
-  for i = 1, 20 do
-    local x = host.window(100 + i)
-    if m.msgListen(x, {}, "onMessage") == 0 then break end
-    made[#made + 1] = x
-  end
-  t.truthy(#made < 20, "the table has an end")
-  local full = host.window(1)
-  t.eq(m.msgListen(full, {}, "onMessage"), 0, "no room")
-  t.eq(m.send(full, "x"), 1, "the refused window still answers")
-  take()
-  host.sendraw(made[1], WM_CLOSE, 0, 0)
-  t.truthy(m.msgListen(full, {}, "onMessage") ~= 0, "room after a window was destroyed")
-  t.eq(m.send(full, "x"), 1, "send")
-  t.eq(#take(), 1, "calls")
 end)
 
 t.done()
