@@ -10,7 +10,7 @@ local capacity = 1024
 local record, take = t.log()
 onText = record
 -- The list of numbers is the process's: listed once, it holds for every window.
-local first = host.window(1)
+local first = host.window(1, true)
 assert(m.msgListen(first, {74}, "onText") ~= 0)
 host.sendraw(first, WM_CLOSE, 0, 0)
 
@@ -18,7 +18,7 @@ host.sendraw(first, WM_CLOSE, 0, 0)
 local function listenOn(n, first)
   local windows, results = {}, {}
   for i = 1, n do
-    windows[i] = host.window(first + i)
+    windows[i] = host.window(first + i, true)
     results[i] = m.msgListen(windows[i], {}, "onText")
   end
   return windows, results
@@ -52,12 +52,17 @@ end
 
 t.group("windows listened on and destroyed in sequence")
 
-t.case("ten times the capacity beside 1,000 windows that stay: each one accepted", function()
+-- The table is the module's own, the same under every runtime: under Wine, where a window
+-- takes 2 ms to make, this case runs under PUC Lua only.
+local churn = "ten times the capacity beside 1,000 windows that stay: each one accepted"
+if jit and host.platform == "win32" then
+  t.skip(churn, "the same table as under PUC Lua; 11,000 windows take 25 s under Wine")
+else t.case(churn, function()
   local kept, results = listenOn(1000, 20000)
   for i = 1, #kept do t.truthy(results[i] ~= 0, "kept window " .. i) end
   local refused = 0
   for i = 1, 10 * capacity do
-    local w = host.window(7)
+    local w = host.window(7, true)
     if m.msgListen(w, {}, "onText") == 0 then refused = refused + 1 end
     if i % 97 == 0 then -- now and then a text, which reaches both procedures once
       t.eq(m.send(w, "churn"), 7, "send " .. i)
@@ -77,6 +82,6 @@ t.case("ten times the capacity beside 1,000 windows that stay: each one accepted
   end
   closeAll(more)
   closeAll(kept)
-end)
+end) end
 
 t.done()

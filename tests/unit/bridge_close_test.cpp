@@ -119,4 +119,70 @@ TEST(BridgeClose, AStateThatNeverListenedCannotStartWhileItCloses) {
   DestroyWindow(w);
 }
 
+// One finalizer per case, each case a process of its own (the module is pinned once per
+// process): made before or after require, in a state that never listened, whose msgListen was
+// refused, or that listens, calling send, msgListen or getSystemMetrics while the state closes.
+// Lua frees the module's library before the older objects' finalizers run.
+struct FinalizerCase {
+  std::string name;
+  const char *life; // what the state does between require and the close
+  const char *call; // what the finalizer calls, its result noted as zero or not
+  bool before;      // the object is older than the module
+  bool nonZero;     // what the call must give
+};
+
+std::vector<FinalizerCase> finalizerCases() {
+  const std::pair<const char *, const char *> lives[] = {
+      {"NeverListened", ""},
+      {"Refused", "assert(tovrel.msgListen(0, {74}, 'onText') == 0)"},
+      {"Listened", "assert(tovrel.msgListen($W, {74}, 'onText') ~= 0)"},
+  };
+  const struct {
+    const char *name, *call;
+    bool before, nonZero;
+  } calls[] = {
+      {"SendBefore", "tovrel.send($W, 'x')", true, true},
+      {"SendAfter", "tovrel.send($W, 'x')", false, true},
+      // The older object finds the state closing: refused; the newer one finds it as it was.
+      {"ListenBefore", "tovrel.msgListen($W, {74}, 'onText')", true, false},
+      {"ListenAfter", "tovrel.msgListen($W, {74}, 'onText')", false, true},
+      {"UtilityBefore", "tovrel.getSystemMetrics(0) == metric and 1 or 0", true, true},
+      {"UtilityAfter", "tovrel.getSystemMetrics(0) == metric and 1 or 0", false, true},
+  };
+  std::vector<FinalizerCase> all;
+  for (const auto &[lifeName, life] : lives)
+    for (const auto &c : calls)
+      all.push_back({std::string(lifeName) + "_" + c.name, life, c.call, c.before, c.nonZero});
+  return all;
+}
+
+class BridgeFinalizer : public testing::TestWithParam<FinalizerCase> {};
+
+TEST_P(BridgeFinalizer, CallsTheModuleWhileTheStateCloses) {
+  const FinalizerCase &c = GetParam();
+  HWND w = makeWindow("closeCase", answerCopyData<1>);
+  LONG_PTR procW = GetWindowLongPtrA(w, GWLP_WNDPROC);
+  notes.clear();
+  LuaState lua;
+  lua_register(lua.L, "note", note);
+  std::string object = std::string("local p = newproxy(true)\n"
+                                   "getmetatable(p).__gc = function() note('call', ") +
+                       c.call + ") end\nkept[#kept + 1] = p\n";
+  lua.run(withHandles(std::string("package.cpath = '" MODULE_CPATH "'; kept = {}\n"
+                                  "function onText() end\n") +
+                          (c.before ? object : "") +
+                          "tovrel = require 'tovrel'; metric = tovrel.getSystemMetrics(0)\n" +
+                          c.life + "\n" + (c.before ? "" : object),
+                      w));
+  lua.close();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].second, c.nonZero);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), procW) << "the window has its own procedure back";
+  EXPECT_EQ(sendText(w, "after the close"), 1);
+  DestroyWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, BridgeFinalizer, testing::ValuesIn(finalizerCases()),
+                         [](const auto &info) { return info.param.name; });
+
 } // namespace

@@ -61,15 +61,16 @@ TEST(Listener, HandlerNamesUpTo255Bytes) {
 // Numbers that share their low six bits, and so the mask's bit, and numbers far apart: each of
 // 32 listed is found, and no other number is.
 TEST(Listener, FindsEachOf32NumbersAndNoOther) {
-  for (std::int32_t step : {1, 64, 128, 4096, 0x10000001}) {
+  for (std::uint32_t step : {1u, 64u, 128u, 4096u, 0x10000001u}) {
+    auto number = [step](std::uint32_t i) { return std::int32_t(0x8000u + i * step); }; // wraps
     Listener l{};
-    for (std::int32_t i = 0; i < 32; ++i)
-      ASSERT_TRUE(addMsgId(l, 0x8000 + i * step));
-    for (std::int32_t i = 0; i < 32; ++i)
-      EXPECT_TRUE(isListed(l, 0x8000 + i * step)) << step << " " << i;
-    for (std::int32_t i = 32; i < 2000; ++i)
-      EXPECT_FALSE(isListed(l, 0x8000 + i * step)) << step << " " << i;
-    EXPECT_FALSE(isListed(l, 0x8000 - step)) << step;
+    for (std::uint32_t i = 0; i < 32; ++i)
+      ASSERT_TRUE(addMsgId(l, number(i)));
+    for (std::uint32_t i = 0; i < 32; ++i)
+      EXPECT_TRUE(isListed(l, number(i))) << step << " " << i;
+    for (std::uint32_t i = 32; i < 2000; ++i)
+      EXPECT_FALSE(isListed(l, number(i))) << step << " " << i;
+    EXPECT_FALSE(isListed(l, number(~0u))) << step;
   }
 }
 

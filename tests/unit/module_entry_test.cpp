@@ -7,6 +7,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
 
 namespace {
 
@@ -48,6 +51,33 @@ TEST_F(Library, APinnedLibraryStaysLoadedWhenClosed) {
   void *again = dlopen(MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
   EXPECT_NE(again, nullptr) << "the library was unloaded";
   library = again;
+}
+
+// The open function pins the library before it registers anything, so that no finalizer can
+// call into a freed library; when the pin or the nesting count's thread slot cannot be had, it
+// raises and registers nothing (and a later require may try again).
+TEST_F(Library, TheOpenFunctionPinsTheLibraryFirstOrOpensNothing) {
+  auto open = reinterpret_cast<lua_CFunction>(dlsym(library, "luaopen_tovrel"));
+  ASSERT_NE(open, nullptr);
+  for (const char *failing : {"GetModuleHandleExA", "TlsAlloc", ""}) {
+    lua_State *L = luaL_newstate();
+    winsim::failCall(failing, 1);
+    lua_pushcfunction(L, open);
+    int status = lua_pcall(L, 0, 0, 0);
+    std::string error = status ? lua_tostring(L, -1) : "";
+    lua_getglobal(L, "tovrel");
+    bool registered = lua_istable(L, -1);
+    lua_close(L);
+    if (*failing) {
+      EXPECT_EQ(status, LUA_ERRRUN) << failing;
+      EXPECT_NE(error.find("the module cannot be kept loaded"), std::string::npos) << error;
+      EXPECT_FALSE(registered) << failing;
+    } else {
+      EXPECT_EQ(status, 0) << error;
+      EXPECT_TRUE(registered);
+    }
+    EXPECT_EQ(winsim::isPinned(reinterpret_cast<const void *>(open)), failing[0] != 'G') << failing;
+  }
 }
 
 TEST_F(Library, LookupsThatFindNoModuleFail) {

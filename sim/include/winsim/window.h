@@ -56,6 +56,9 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
+// The parent of a message-only window (the simulated windows have no parent; it is ignored).
+#define HWND_MESSAGE ((HWND)(LONG_PTR)-3)
+
 #define GWL_WNDPROC (-4)
 #define GWL_HINSTANCE (-6)
 #define GWL_ID (-12)
