@@ -274,8 +274,9 @@ instructions. The counts include what the function calls: the BMP assembly hands
 the C library's memcpy (glibc's, natively), which moves a block under 8 KiB with vector moves
 (fewer instructions than bytes) and a larger one with rep movsb, which callgrind counts as one
 instruction per byte; its two rows lie on either side of that threshold. `isListed` first tries
-the mask of the listed numbers' low six bits: an unlisted number whose bits are clear costs the
-same at any list length, one whose bits a listed number shares costs the scan.
+the mask of the listed numbers' low six bits, then the set of listed numbers (open addressing on a
+hash of the number): an unlisted number whose bits are clear, one whose bits a listed number
+shares, and the last number listed each cost the same at any list length.
 
 {pure}"""
     with open(target, "w") as f:
