@@ -6,3 +6,5 @@ endif()
 include(cmake/release.cmake)
 tovrel_release(ARCH win32 NODE_DIR ${TOVREL_PIN_NODE_WIN_X86_PATH}
                MINGW_DEV mingw-w64-i686-dev GCC_RUNTIME gcc-mingw-w64-i686-win32-runtime)
+include(cmake/rock.cmake)
+tovrel_rock(ARCH win32-x86)
