@@ -7,6 +7,8 @@
 # of GCC's libgcc and libstdc++ for this architecture, whose copyright files give the notices of
 # what every program of the release links statically. The programs are this build's targets run,
 # tovrel, lua-host and lua51_forward, and the Lua runtime cross-built by cmake/lua51.cmake.
+# Sets TOVREL_RELEASE_DIR, TOVREL_RELEASE_ZIP and TOVREL_RELEASE_ARCH for the release's tests
+# (tests/release).
 function(tovrel_release)
   cmake_parse_arguments(arg "" "ARCH;NODE_DIR;MINGW_DEV;GCC_RUNTIME" "" ${ARGN})
   file(READ ${arg_NODE_DIR}/package.json node_package)
@@ -47,4 +49,5 @@ function(tovrel_release)
   add_custom_target(release_${arg_ARCH} ALL DEPENDS ${zip})
   set(TOVREL_RELEASE_DIR ${dist} PARENT_SCOPE)
   set(TOVREL_RELEASE_ZIP ${zip} PARENT_SCOPE)
+  set(TOVREL_RELEASE_ARCH ${arg_ARCH} PARENT_SCOPE)
 endfunction()

@@ -6,7 +6,8 @@ Node.js; every program imports only system DLLs and the shipped Lua runtime; two
 start their scripts with the tail exact; lua.exe loads the module and its functions answer; a
 text sent from one lua-host.exe to another's window arrives.
 
-usage: release_unpacked.py ZIP DIST LUA_TARBALL NODE_LICENCE_DIR
+usage: release_unpacked.py ZIP DIST LUA_TARBALL NODE_LICENCE_DIR ARCH
+  ARCH: win32 or win64, the machine every program and library must be built for
 """
 import hashlib
 import json
@@ -21,6 +22,8 @@ import pefile
 from release_common import check, finish, run_wine, unpack, wait_for, windows_path
 
 zip_path, dist, lua_tarball, licence_dir = map(os.path.abspath, sys.argv[1:5])
+arch = sys.argv[5]
+machine = {"win32": 0x14C, "win64": 0x8664}[arch]
 here = os.path.dirname(os.path.abspath(__file__))
 folder = unpack(zip_path)
 
@@ -96,7 +99,7 @@ check(all(name.split("/")[-1] in readme for name in ("run.exe", "tovrel.dll", "l
           "lua-host.exe", "lua51.dll", "node.exe", "SHA256SUMS", "Get-FileHash")) and
       "\r\n" in readme, "README.txt names every part and the check, with Windows line ends")
 
-# Every program and library: 32-bit, and nothing beyond system DLLs and the shipped runtime.
+# Every program and library: built for the release's machine, and nothing beyond system DLLs and the shipped runtime.
 system = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
           "msvcrt.dll", "advapi32.dll"}
 for name, subsystem, extra in [("run.exe", 2, set()), ("lua.exe", 3, {"lua51.dll"}),
@@ -105,9 +108,9 @@ for name, subsystem, extra in [("run.exe", 2, set()), ("lua.exe", 3, {"lua51.dll
                                ("for-lua5.1-hosts/lua51.dll", None, {"lua5.1.dll"})]:
     pe = pefile.PE(os.path.join(folder, name))
     dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
-    check(pe.FILE_HEADER.Machine == 0x14C and dlls <= system | extra and
+    check(pe.FILE_HEADER.Machine == machine and dlls <= system | extra and
           (subsystem is None or pe.OPTIONAL_HEADER.Subsystem == subsystem),
-          f"{name}: 32-bit, subsystem {pe.OPTIONAL_HEADER.Subsystem}, imports {sorted(dlls)}")
+          f"{name}: {arch}, subsystem {pe.OPTIONAL_HEADER.Subsystem}, imports {sorted(dlls)}")
 host_pe = pefile.PE(os.path.join(folder, "lua-host.exe"))
 check(not any(s.Name.startswith(b".debug") for s in host_pe.sections) and
       host_pe.FILE_HEADER.NumberOfSymbols == 0, "lua-host.exe is stripped")
