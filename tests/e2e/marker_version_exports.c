@@ -11,8 +11,8 @@ __declspec(dllexport) DWORD __stdcall GetFileVersionInfoSizeW(const void *name, 
   return 0;
 }
 
-__declspec(dllexport) BOOL __stdcall GetFileVersionInfoW(const void *name, DWORD handle,
-                                                         DWORD size, void *data) {
+__declspec(dllexport) BOOL
+    __stdcall GetFileVersionInfoW(const void *name, DWORD handle, DWORD size, void *data) {
   (void)name;
   (void)handle;
   (void)size;
@@ -20,8 +20,8 @@ __declspec(dllexport) BOOL __stdcall GetFileVersionInfoW(const void *name, DWORD
   return 0;
 }
 
-__declspec(dllexport) BOOL __stdcall VerQueryValueW(const void *block, const void *sub,
-                                                    void **value, unsigned *length) {
+__declspec(dllexport) BOOL
+    __stdcall VerQueryValueW(const void *block, const void *sub, void **value, unsigned *length) {
   (void)block;
   (void)sub;
   (void)value;
