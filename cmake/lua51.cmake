@@ -3,21 +3,8 @@
 # so that a fault in a Lua state shows where it happens; cross-built by its own makefile on the
 # win32 build, as lua51.dll (the runtime the module and the hosts link) and as lua5.1.dll (for
 # the hosts of cmake/runtimes.cmake).
-set(TOVREL_DEPS_DIR ${CMAKE_SOURCE_DIR}/build/deps CACHE PATH "Downloaded build inputs")
-
-# tovrel_checked_tarball(PATH SHA256): stops the configuration unless PATH has that checksum.
-function(tovrel_checked_tarball path sha256)
-  if(NOT EXISTS ${path})
-    message(FATAL_ERROR "${path} is missing: run scripts/setup first")
-  endif()
-  file(SHA256 ${path} got)
-  if(NOT got STREQUAL sha256)
-    message(FATAL_ERROR "${path} does not match its checksum")
-  endif()
-endfunction()
-
-set(lua_tgz ${TOVREL_DEPS_DIR}/lua5.1_5.1.5.orig.tar.gz)
-tovrel_checked_tarball(${lua_tgz} 2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333)
+set(lua_tgz ${TOVREL_PIN_LUA5_1_PATH})
+tovrel_checked_tarball(${lua_tgz} ${TOVREL_PIN_LUA5_1_INTEGRITY})
 
 set(lua_root ${CMAKE_BINARY_DIR}/lua-5.1.5)
 set(lua_src ${lua_root}/src)

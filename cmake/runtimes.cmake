@@ -12,9 +12,9 @@ set(TOVREL_LUA51DLL_DIR ${CMAKE_BINARY_DIR}/lua5.1)
 
 # LuaJIT from Debian's source package, its patches applied by dpkg-source; the orig tarball is
 # checked as Lua's is.
-set(luajit_version 2.1.0~beta3+git20220320+dfsg)
-set(luajit_orig ${TOVREL_DEPS_DIR}/luajit_${luajit_version}.orig.tar.gz)
-tovrel_checked_tarball(${luajit_orig} b4d18d2c5e663682bc7f473797e3ceaca8193e112824a5bdfa3e468d98618678)
+set(luajit_version ${TOVREL_PIN_LUAJIT_VERSION})
+set(luajit_orig ${TOVREL_PIN_LUAJIT_PATH})
+tovrel_checked_tarball(${luajit_orig} ${TOVREL_PIN_LUAJIT_INTEGRITY})
 file(GLOB luajit_dscs ${TOVREL_DEPS_DIR}/luajit_${luajit_version}-*.dsc)
 list(SORT luajit_dscs COMPARE NATURAL)
 list(POP_BACK luajit_dscs luajit_dsc) # the latest Debian revision

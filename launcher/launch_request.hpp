@@ -1,0 +1,58 @@
+// The launcher's pure half: the command-line tail and the launch request composed from the
+// launcher's own path. Text is UTF-16 code units, as the platform's wide calls carry it; no
+// platform header: it builds and runs on any system.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace launcher {
+
+// Each buffer of the composition holds at most this many code units, the terminating NUL
+// included.
+inline constexpr std::size_t bufferSize = 260;
+
+// The request's fixed values, in the shell's terms: the "open" verb, the window shown normally
+// (SW_SHOWNORMAL), and the process handle asked for and left alone (SEE_MASK_NOCLOSEPROCESS)
+// with no other bit, so the shell's own error display stays on. The platform half checks the
+// numbers against the platform's names.
+inline constexpr char16_t openVerb[] = u"open";
+inline constexpr int showNormal = 1;
+inline constexpr unsigned long launchMask = 0x40;
+
+struct launchRequest {
+  bool valid; // false: a limit was passed or the path has no directory; launch nothing
+  const char16_t *file;
+  char16_t parameters[bufferSize];
+  char16_t directory[bufferSize];
+  const char16_t *verb;
+  int show;
+  unsigned long mask;
+  // Where the shell looks first for `file`, relative to `directory`:
+  // <launcher dir>\data\bin\node.exe. It must be a file (and `directory` a folder) before
+  // anything is launched, so that the shell never goes on to the caller's current directory.
+  // The shell starts no program whose path passes bufferSize, so this is a limit too.
+  char16_t interpreterPath[bufferSize];
+};
+
+// Where the file-name part of a path begins, and where the extension of a file-name part
+// begins (its terminating NUL when it has none).
+struct pathRules {
+  const char16_t *(*fileName)(const char16_t *path);
+  const char16_t *(*extension)(const char16_t *name);
+};
+
+const char16_t *fileNameOf(const char16_t *path);
+const char16_t *extensionOf(const char16_t *name);
+inline constexpr pathRules plainRules{fileNameOf, extensionOf};
+
+// The command line without the program's name and the white space behind it: the end of the
+// same string.
+const char16_t *commandTail(const char16_t *commandLine);
+
+// The request that starts the interpreter on the script named after the launcher (as
+// .\<stem>.js when the stem begins with "-"). The module path is given with its length, as the
+// platform reported it.
+launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail,
+                            pathRules rules = plainRules);
+
+} // namespace launcher
