@@ -47,10 +47,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(luajit_runtime ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tovrel> $<TARGET_FILE:lua-host>
-          ${TOVREL_LUAJIT_DIR}
+          $<TARGET_FILE:lua-host-1mib> ${TOVREL_LUAJIT_DIR}
   DEPENDS ${luajit_outputs}
   VERBATIM)
-add_dependencies(luajit_runtime tovrel lua-host)
+add_dependencies(luajit_runtime tovrel lua-host lua-host-1mib)
 
 # A host whose runtime is lua5.1.dll, with the forwarder as its lua51.dll.
 tovrel_puc_lua(${TOVREL_LUA51DLL_DIR} lua5.1.dll lua51dll_outputs)

@@ -83,12 +83,17 @@ function(tovrel_runtime_suffix var runtime)
   endif()
 endfunction()
 
-# tovrel_lua_test(NAME SCRIPT [PLAIN] [ARGS args...]): a Lua suite run by lua-host, or with
+# tovrel_lua_test(NAME SCRIPT [PLAIN] [SMALL_STACK] [ARGS args...]): a Lua suite run by lua-host
+# (with SMALL_STACK on win32 by lua-host-1mib, whose main thread has a 1 MiB stack), or with
 # PLAIN by the runtime's stock interpreter, with the module beside it on the module path, once
 # per runtime. "<runtime>" in an argument becomes the runtime's suffix, so that each run has a
 # folder of its own (made here).
 function(tovrel_lua_test name script)
-  cmake_parse_arguments(arg "PLAIN" "" "ARGS" ${ARGN})
+  cmake_parse_arguments(arg "PLAIN;SMALL_STACK" "" "ARGS" ${ARGN})
+  set(host lua-host)
+  if(arg_SMALL_STACK AND TOVREL_WIN32) # a main thread with a 1 MiB stack
+    set(host lua-host-1mib)
+  endif()
   foreach(runtime IN LISTS TOVREL_LUA_RUNTIMES)
     tovrel_runtime_suffix(suffix ${runtime})
     set(args)
@@ -104,10 +109,10 @@ function(tovrel_lua_test name script)
       if(arg_PLAIN)
         set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/luajit.exe)
       else()
-        set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/lua-host.exe)
+        set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/${host}.exe)
       endif()
     elseif(NOT arg_PLAIN)
-      set(cmd lua-host)
+      set(cmd ${host})
     elseif(TOVREL_WIN32)
       set(cmd ${TOVREL_WINE} ${LUA51_INTERPRETER})
     else()
