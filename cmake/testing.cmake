@@ -12,7 +12,18 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
+# Windows programs run under the project's prefix of the build's width (scripts/wine).
+if(TOVREL_WIN64)
+  set(TOVREL_WINE env WINE_ARCH=win64 ${CMAKE_SOURCE_DIR}/scripts/wine)
+else()
+  set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
+endif()
+# The width of the module's pointer-sized values, which the Lua suites are told.
+if(TOVREL_WIN64)
+  set(TOVREL_VALUE_BITS 64)
+else()
+  set(TOVREL_VALUE_BITS 32)
+endif()
 # The test tools need pefile and Pillow, which the system's interpreter has (a python3 first on
 # PATH may be another one without them).
 set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the test tools")
@@ -84,7 +95,8 @@ function(tovrel_lua_test name script)
       endif()
       list(APPEND args ${a})
     endforeach()
-    set(env "LUA_PATH=${CMAKE_SOURCE_DIR}/tests/lua/?.lua\;\;" "TOVREL_LUA_RUNTIME=${runtime}")
+    set(env "LUA_PATH=${CMAKE_SOURCE_DIR}/tests/lua/?.lua\;\;" "TOVREL_LUA_RUNTIME=${runtime}"
+            "TOVREL_VALUE_BITS=${TOVREL_VALUE_BITS}")
     if(runtime STREQUAL "luajit")
       if(arg_PLAIN)
         set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/luajit.exe)
