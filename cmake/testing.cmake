@@ -37,6 +37,17 @@ if(TOVREL_WIN32)
   add_test(NAME wine_server_stop COMMAND ${TOVREL_WINE} --server stop)
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
+  set(TOVREL_WINE_SERVER_TESTS wine_server_start wine_server_stop)
+  # The 32-bit launcher also runs in the 64-bit prefix (as on 64-bit Windows).
+  if(NOT TOVREL_WIN64)
+    add_test(NAME wine64_server_start COMMAND ${TOVREL_WINE} --server start)
+    add_test(NAME wine64_server_stop COMMAND ${TOVREL_WINE} --server stop)
+    set_tests_properties(wine64_server_start PROPERTIES FIXTURES_SETUP wine_server
+                         ENVIRONMENT WINE_ARCH=win64)
+    set_tests_properties(wine64_server_stop PROPERTIES FIXTURES_CLEANUP wine_server
+                         ENVIRONMENT WINE_ARCH=win64)
+    list(APPEND TOVREL_WINE_SERVER_TESTS wine64_server_start wine64_server_stop)
+  endif()
 endif()
 
 # tovrel_wine_fixture(): every test of the calling directory needs the wineservers. Each
@@ -47,7 +58,7 @@ function(tovrel_wine_fixture)
     return()
   endif()
   get_property(tests DIRECTORY PROPERTY TESTS)
-  list(REMOVE_ITEM tests wine_server_start wine_server_stop)
+  list(REMOVE_ITEM tests ${TOVREL_WINE_SERVER_TESTS})
   if(tests)
     set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine_server)
   endif()
