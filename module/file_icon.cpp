@@ -154,7 +154,7 @@ void releaseAll(IconExport &e) {
     DestroyIcon(e.icon);
 }
 
-// Called protected with the export as argument 1; gives the file bytes or nil.
+// Called protected with the export as argument 1; gives the file bytes or nil. [-0, +1, m]
 int exportProtected(lua_State *L) {
   if (!exportIcon(L, *static_cast<IconExport *>(lua_touserdata(L, 1))))
     lua_pushnil(L);
@@ -172,12 +172,12 @@ int getIconForFileType(lua_State *L) {
     lua_pushnil(L);
     return 1;
   }
-  lua_pushcfunction(L, exportProtected);
-  lua_pushlightuserdata(L, &e);
-  int status = lua_pcall(L, 1, 1, 0);
+  lua_pushcfunction(L, exportProtected); // [-0, +1, -]
+  lua_pushlightuserdata(L, &e);          // [-0, +1, -]
+  int status = lua_pcall(L, 1, 1, 0);    // [-2, +1, -]: the bytes, nil or the error
   releaseAll(e);
   if (status != 0)
-    return lua_error(L);
+    return lua_error(L); // [-1, +0, v]
   return 1;
 }
 

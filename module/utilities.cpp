@@ -32,9 +32,11 @@ int setForegroundWindow(lua_State *L) {
   return 1;
 }
 
-// Only a result that fits the buffer is a whole long form; anything else gives nil.
+// Only a result that fits the buffer is a whole long form; anything else gives nil. A value that
+// is no string gives a null path, which the platform call itself refuses with 0, so that call
+// stays the one place that decides, as for every other unusable path.
 int getLongPathName(lua_State *L) {
-  const char *path = lua_tostring(L, 1);
+  const char *path = lua_tostring(L, 1); // may be null
   char longPath[MAX_PATH];
   DWORD length = GetLongPathNameA(path, longPath, sizeof longPath);
   if (length >= 1 && length < sizeof longPath)

@@ -217,7 +217,9 @@ BOOL WINAPI DestroyWindow(HWND window) {
   callWindow(window, WM_NCDESTROY, 0, 0);
   windows.erase(reinterpret_cast<UINT_PTR>(window));
   release(Resource::windows);
-  std::erase_if(queue, [window](const Posted &p) { return p.msg.hwnd == window; });
+  queue.erase(std::remove_if(queue.begin(), queue.end(),
+                             [window](const Posted &p) { return p.msg.hwnd == window; }),
+              queue.end());
   if (foreground == window)
     foreground = nullptr;
   return TRUE;

@@ -906,7 +906,7 @@ void closeState(State *s) {
   }
   winsim::switchThread(caller);
   FUZZ_CHECK(s->budget->inUse == 0);
-  std::erase(states, s);
+  states.erase(std::remove(states.begin(), states.end(), s), states.end());
   delete s->budget;
   delete s;
 }
