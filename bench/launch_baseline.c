@@ -1,5 +1,6 @@
 /* The floor of any launcher: the same checks and ShellExecuteExW request as run.exe, composed
-   in plain C (the interpreter on run.js, in the data folder beside the program). */
+   in plain C (the interpreter at data\bin\node.exe on run.js, in the data folder beside the
+   program), with shell32 imported as programs commonly do. */
 #include <windows.h>
 
 #include <shellapi.h>
@@ -22,9 +23,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
   if (!GetModuleFileNameW(NULL, folder, MAX_PATH))
     return 0;
   *wcsrchr(folder, L'\\') = L'\0';
+  wcscat(folder, L"\\data");
   wcscpy(interpreter, folder);
   wcscat(interpreter, L"\\bin\\node.exe");
-  wcscat(folder, L"\\data");
   if (!exists(folder, 1) || !exists(interpreter, 0))
     return 0;
   memset(&info, 0, sizeof info);

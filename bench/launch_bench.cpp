@@ -1,5 +1,6 @@
-// Launcher start until the interpreter runs: run.exe, and a plain C program making the same
-// ShellExecuteExW request, each started from here with the recorder at bin\node.exe, which
+// Launcher start until the interpreter runs: run.exe, a plain C program making the same
+// ShellExecuteExW request and, when scripts/bench built it, the run.exe of an earlier commit in
+// the layout it expects, started in turn from here; the recorder at the interpreter's place
 // signals an event as soon as it runs.
 #include <cstdio>
 #include <cstring>
@@ -52,14 +53,21 @@ int launchBench() {
   HANDLE started = CreateEventA(nullptr, FALSE, FALSE, "TovrelBenchStarted");
   if (!started)
     fail("cannot create the event");
-  Start ours{started, {}, 2}, base{started, {}, 2};
+  Start ours{started, {}, 2}, base{started, {}, 2}, old{started, {}, 2};
   std::snprintf(ours.program, sizeof ours.program, "%s\\launch\\run.exe", folder);
   std::snprintf(base.program, sizeof base.program, "%s\\launch\\base.exe", folder);
-  runRounds("launch",
-            {{"c", [&] { return startOnce(base); }}, {"ours", [&] { return startOnce(ours); }}}, 3,
-            81);
+  std::snprintf(old.program, sizeof old.program, "%s\\launch-old\\run.exe", folder);
+  std::vector<Variant> variants = {{"c", [&] { return startOnce(base); }},
+                                   {"ours", [&] { return startOnce(ours); }}};
+  const bool withOld = GetFileAttributesA(old.program) != INVALID_FILE_ATTRIBUTES;
+  if (withOld)
+    variants.push_back({"old", [&] { return startOnce(old); }});
+  // Every round starts each program once, in an order that rotates from round to round.
+  runRounds("launch", variants, 3, 81);
   check("launch.run_exe_reports_started", ours.exitStatus == 1);
   check("launch.baseline_reports_started", base.exitStatus != 0);
+  if (withOld)
+    check("launch.old_run_exe_reports_started", old.exitStatus == 1);
   CloseHandle(started);
   return 0;
 }

@@ -177,6 +177,9 @@ def pure_table(path):
 def main():
     folder, win32, target = sys.argv[1], sys.argv[2], sys.argv[3]
     samples, checks, values, failed = read_outputs(folder)
+    # The commit whose run.exe the launch case compares with, as scripts/bench wrote it.
+    old_path = os.path.join(folder, "old_launcher")
+    old_commit = open(old_path).read().strip()[:12] if os.path.exists(old_path) else "unknown"
     t = Table(samples, checks, failed)
     t.timing("unlisted message through the subclassed window, same thread, 32 numbers listed",
              "window", "window.ours_unlisted", "window.c_chain", "≤ 1.05×")
@@ -209,6 +212,9 @@ def main():
              figure=throughput)
     t.timing("launcher start until the interpreter runs", "launch", "launch.ours", "launch.c",
              "≤ 1.1×")
+    t.timing("launcher start against the earlier launcher, started alternately (baseline: "
+             f"run.exe of commit {old_commit}, "
+             "interpreter at bin\\node.exe)", "launch", "launch.ours", "launch.old", "≤ 1.05×")
     t.size("binary size: `run.exe`", os.path.join(win32, "run.exe"), 32 * 1024)
     t.size("binary size: `tovrel.dll`", os.path.join(win32, "tovrel.dll"), 64 * 1024)
 

@@ -88,11 +88,15 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
 
   const char16_t *extension = rules.extension(name);
   const bool quoted = holdsBlank(name, extension);
+  // The interpreter takes a first word that begins with "-" as an option of its own, never as
+  // the script: such a stem goes in as a path relative to the working directory.
+  const bool optionLike = name != extension && *name == u'-';
   // The parameters may use what the directory part leaves of the first buffer.
   const std::size_t room = bufferSize - (folder + 1);
   const std::size_t tailLength = boundedLength(tail, room);
   std::size_t used = 0;
   if ((quoted && !append(r.parameters, used, room, u"\"", 1)) ||
+      (optionLike && !append(r.parameters, used, room, u".\\", 2)) ||
       !append(r.parameters, used, room, name, static_cast<std::size_t>(extension - name)) ||
       !append(r.parameters, used, room, u".js", 3) ||
       (quoted && !append(r.parameters, used, room, u"\"", 1)) ||
@@ -100,12 +104,13 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
                            !append(r.parameters, used, room, tail, tailLength))))
     return false;
 
-  // The second buffer: the launcher directory, then \data; the third: where the interpreter
-  // must be.
+  // The second buffer: the launcher directory, then \data; the third: where the shell looks
+  // first for the interpreter, the directory, a backslash and its relative name.
   std::size_t directoryLength = 0, interpreterLength = 0;
   return append(r.directory, directoryLength, bufferSize, first, folder) &&
          append(r.directory, directoryLength, bufferSize, u"\\data", 5) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, first, folder + 1) &&
+         append(r.interpreterPath, interpreterLength, bufferSize, r.directory, directoryLength) &&
+         append(r.interpreterPath, interpreterLength, bufferSize, u"\\", 1) &&
          append(r.interpreterPath, interpreterLength, bufferSize, interpreter,
                 sizeof interpreter / sizeof *interpreter - 1);
 }

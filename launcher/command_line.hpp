@@ -19,9 +19,10 @@ struct launchRequest {
   const char16_t *verb;
   int show;
   unsigned long mask;
-  // Where the shell finds `file` first: <launcher dir>\bin\node.exe, which must be a file (and
-  // `directory` a folder) before anything is launched. The shell starts no program whose path
-  // passes bufferSize, so this is a limit too.
+  // Where the shell looks first for `file`, relative to `directory`:
+  // <launcher dir>\data\bin\node.exe. It must be a file (and `directory` a folder) before
+  // anything is launched, so that the shell never goes on to the caller's current directory.
+  // The shell starts no program whose path passes bufferSize, so this is a limit too.
   char16_t interpreterPath[bufferSize];
 };
 
@@ -40,8 +41,9 @@ inline constexpr pathRules plainRules{fileNameOf, extensionOf};
 // same string.
 const char16_t *commandTail(const char16_t *commandLine);
 
-// The request that starts the interpreter on the script named after the launcher. The module
-// path is given with its length, as the platform reported it.
+// The request that starts the interpreter on the script named after the launcher (as
+// .\<stem>.js when the stem begins with "-"). The module path is given with its length, as the
+// platform reported it.
 launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail,
                             pathRules rules = plainRules);
 

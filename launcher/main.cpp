@@ -1,6 +1,8 @@
-// run.exe: starts bin\node.exe on data\<stem>.js, hands on its command-line tail and ends with
-// the shell's answer as its exit status (1 started, 0 refused, not composed or not complete).
-// Text goes through the wide calls only, so no code page can change a character on the way.
+// run.exe: starts data\bin\node.exe on data\<stem>.js, hands on its command-line tail and ends
+// with the shell's answer as its exit status (1 started, 0 refused, not composed, not complete
+// or not loaded). Text goes through the wide calls only, so no code page can change a character
+// on the way. The program imports kernel32 alone: every library it needs beyond that comes
+// from the system folder, never from beside the launcher.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -14,11 +16,32 @@ namespace {
 LPCWSTR wide(const char16_t *text) { return reinterpret_cast<LPCWSTR>(text); }
 const char16_t *units(LPCWSTR text) { return reinterpret_cast<const char16_t *>(text); }
 
-const char16_t *platformFileName(const char16_t *path) {
-  return units(PathFindFileNameW(wide(path)));
+using SetDirectoriesCall = BOOL(WINAPI *)(DWORD);
+using ExecuteCall = BOOL(WINAPI *)(SHELLEXECUTEINFOW *);
+using FindCall = LPWSTR(WINAPI *)(LPCWSTR);
+
+// The shell's calls, taken from the libraries once they are loaded. Constant-initialised: no
+// constructor has to run before the entry point.
+struct shellCalls {
+  ExecuteCall execute;
+  FindCall fileName, extension;
+};
+shellCalls shell;
+
+// The call of that name in the library (a null library has none).
+template <typename Call> bool lookUp(HMODULE library, const char *name, Call &call) {
+  const FARPROC found = library ? GetProcAddress(library, name) : nullptr;
+  call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+  return found != nullptr;
 }
+
+HMODULE loadFromSystem(const char16_t *name) {
+  return LoadLibraryExW(wide(name), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+const char16_t *platformFileName(const char16_t *path) { return units(shell.fileName(wide(path))); }
 const char16_t *platformExtension(const char16_t *name) {
-  return units(PathFindExtensionW(wide(name)));
+  return units(shell.extension(wide(name)));
 }
 constexpr launcher::pathRules platformRules{platformFileName, platformExtension};
 
@@ -30,6 +53,25 @@ bool exists(const char16_t *path, bool folder) {
 
 } // namespace
 
+bool loadShellCalls() {
+  shell = shellCalls{};
+  // First the search of every later load, the shell's own included: the system folder only.
+  SetDirectoriesCall setDirectories;
+  if (!lookUp(GetModuleHandleW(wide(u"kernel32.dll")), "SetDefaultDllDirectories",
+              setDirectories) ||
+      !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+    return false;
+  const HMODULE shell32 = loadFromSystem(u"shell32.dll");
+  const HMODULE shlwapi = shell32 ? loadFromSystem(u"shlwapi.dll") : nullptr;
+  shellCalls found;
+  if (!lookUp(shell32, "ShellExecuteExW", found.execute) ||
+      !lookUp(shlwapi, "PathFindFileNameW", found.fileName) ||
+      !lookUp(shlwapi, "PathFindExtensionW", found.extension))
+    return false;
+  shell = found;
+  return true;
+}
+
 BOOL startInterpreter(const launcher::launchRequest &request) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -39,7 +81,7 @@ BOOL startInterpreter(const launcher::launchRequest &request) {
   info.lpParameters = wide(request.parameters);
   info.lpDirectory = wide(request.directory);
   info.nShow = request.show;
-  return ShellExecuteExW(&info);
+  return shell.execute(&info);
 }
 
 bool distributionComplete(const launcher::launchRequest &request) {
@@ -47,6 +89,8 @@ bool distributionComplete(const launcher::launchRequest &request) {
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR tail, int) {
+  if (!loadShellCalls())
+    return FALSE;
   char16_t modulePath[MAX_PATH];
   // A path that fills the buffer may have been cut: its length, MAX_PATH, is over the limit.
   const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(modulePath), MAX_PATH);

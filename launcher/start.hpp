@@ -5,12 +5,18 @@
 
 #include "command_line.hpp"
 
+// Makes the system folder the only place of every later library load, then loads shell32 and
+// shlwapi from there and takes the three calls the launcher makes of them. False, with nothing
+// taken, when any step fails (a Windows without SetDefaultDllDirectories among them).
+bool loadShellCalls();
+
 // The parts of the distribution that the request relies on: its directory is a folder and the
-// interpreter the shell finds first is a file. Without them the shell would go on to the
+// interpreter the shell finds there is a file. Without them the shell would go on to the
 // caller's current directory and start whatever lies there.
 bool distributionComplete(const launcher::launchRequest &request);
 
-// Issues the request once through the shell's execute service; its BOOL result.
+// Issues the request once through the shell's execute service, once loadShellCalls succeeded;
+// its BOOL result.
 BOOL startInterpreter(const launcher::launchRequest &request);
 
 // In place of the C run time's start-up: wWinMain with the tail of the wide command line, then

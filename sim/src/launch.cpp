@@ -5,19 +5,55 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace winsim {
 namespace {
 
 constexpr char16_t defaultModulePath[] = u"C:\\Tools\\run.exe";
 
+// The system's libraries that the launcher loads, each with the calls it takes from it.
+struct Library {
+  const char16_t *name;
+  std::uintptr_t handle;
+  std::vector<std::pair<std::string, FARPROC>> exports;
+};
+
+template <typename Call> FARPROC exported(Call call) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(call));
+}
+
+const std::vector<Library> &systemLibraries() {
+  static const std::vector<Library> libraries = {
+      {u"kernel32.dll",
+       0x7b000000,
+       {{"SetDefaultDllDirectories", exported(SetDefaultDllDirectories)}}},
+      {u"shell32.dll", 0x7b100000, {{"ShellExecuteExW", exported(ShellExecuteExW)}}},
+      {u"shlwapi.dll",
+       0x7b200000,
+       {{"PathFindFileNameW", exported(PathFindFileNameW)},
+        {"PathFindExtensionW", exported(PathFindExtensionW)}}},
+  };
+  return libraries;
+}
+
+// A library planted in the program's folder and loaded from there: it exports nothing.
+constexpr std::uintptr_t plantedHandle = 0x10000000;
+
 struct LaunchState {
   std::u16string modulePath = defaultModulePath;
   std::u16string commandLine = u"\"" + modulePath + u"\"";
-  std::map<std::u16string, DWORD> files = {{u"C:\\Tools\\data", FILE_ATTRIBUTE_DIRECTORY},
-                                           {u"C:\\Tools\\bin\\node.exe", FILE_ATTRIBUTE_ARCHIVE}};
+  std::map<std::u16string, DWORD> files = {
+      {u"C:\\Tools\\data", FILE_ATTRIBUTE_DIRECTORY},
+      {u"C:\\Tools\\data\\bin\\node.exe", FILE_ATTRIBUTE_ARCHIVE}};
+  std::u16string currentDirectory = u"C:\\Users\\caller";
   BOOL shellResult = TRUE;
   ShellRequest last{};
+  std::vector<LibraryLoad> loads;
+  DWORD defaultDirectories = 0;
+  std::vector<std::string> calls;
   void (*exitHook)(UINT) = nullptr;
 };
 
@@ -26,14 +62,57 @@ LaunchState &state() {
   return s;
 }
 
+// Counts and logs the call; whether the test asked it to fail.
+bool enterLaunch(const char *call) {
+  state().calls.emplace_back(call);
+  return enter(call);
+}
+
 std::u16string copied(LPCWSTR text) { return text ? text : u""; }
+
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  return true;
+}
+
+const Library *systemLibrary(std::u16string_view name) {
+  for (const Library &l : systemLibraries())
+    if (sameName(l.name, name))
+      return &l;
+  return nullptr;
+}
+
+bool isFile(const std::u16string &path) {
+  const auto found = state().files.find(path);
+  return found != state().files.end() && !(found->second & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::u16string folderOf(const std::u16string &path) {
+  const std::size_t slash = path.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+bool isAbsolute(std::u16string_view path) {
+  return (path.size() >= 3 && path[1] == u':' && path[2] == u'\\') ||
+         (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\');
+}
 
 } // namespace
 
 void setModulePath(const char16_t *path) { state().modulePath = path; }
 void setCommandLine(const char16_t *line) { state().commandLine = line; }
+void setCurrentDirectory(const char16_t *path) { state().currentDirectory = path; }
 void setShellResult(BOOL result) { state().shellResult = result; }
 const ShellRequest &lastShellRequest() { return state().last; }
+const std::vector<LibraryLoad> &libraryLoads() { return state().loads; }
+DWORD defaultDllDirectories() { return state().defaultDirectories; }
+const std::vector<std::string> &launchCalls() { return state().calls; }
 void setExitHook(void (*hook)(UINT)) { state().exitHook = hook; }
 void resetLaunch() { state() = LaunchState{}; }
 
@@ -49,7 +128,7 @@ void setFileAttributes(const char16_t *path, DWORD attributes) {
 using winsim::state;
 
 DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
-  if (winsim::enter("GetModuleFileNameW") || size == 0)
+  if (winsim::enterLaunch("GetModuleFileNameW") || size == 0)
     return 0;
   const std::u16string &path = state().modulePath;
   if (path.size() < size) {
@@ -63,25 +142,68 @@ DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
 }
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
-  if (winsim::enter("GetModuleHandleW") || name)
+  if (winsim::enterLaunch("GetModuleHandleW"))
     return nullptr;
-  return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
+  if (name == nullptr)
+    return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
+  // Of the system's libraries only kernel32 is loaded before the program asks for one.
+  const winsim::Library *library = winsim::systemLibrary(name);
+  return library && winsim::sameName(library->name, u"kernel32.dll")
+             ? reinterpret_cast<HMODULE>(library->handle)
+             : nullptr;
+}
+
+BOOL WINAPI SetDefaultDllDirectories(DWORD flags) {
+  if (winsim::enterLaunch("SetDefaultDllDirectories") || flags == 0 ||
+      (flags & ~static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32)) != 0)
+    return FALSE;
+  state().defaultDirectories = flags;
+  return TRUE;
+}
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags) {
+  const bool fail = winsim::enterLaunch("LoadLibraryExW");
+  winsim::LibraryLoad load{winsim::copied(name), flags, ""};
+  HMODULE module = nullptr;
+  const bool systemOnly = (flags & LOAD_LIBRARY_SEARCH_SYSTEM32) || state().defaultDirectories != 0;
+  const std::u16string besideProgram = winsim::folderOf(state().modulePath) + u"\\" + load.name;
+  if (fail || name == nullptr) {
+  } else if (!systemOnly && winsim::isFile(besideProgram)) {
+    load.from = "program folder";
+    module = reinterpret_cast<HMODULE>(winsim::plantedHandle);
+  } else if (const winsim::Library *library = winsim::systemLibrary(load.name)) {
+    load.from = "system";
+    module = reinterpret_cast<HMODULE>(library->handle);
+  }
+  state().loads.push_back(load);
+  return module;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  if (winsim::enterLaunch("GetProcAddress") || name == nullptr)
+    return nullptr;
+  for (const winsim::Library &library : winsim::systemLibraries())
+    if (reinterpret_cast<HMODULE>(library.handle) == module)
+      for (const auto &[exportName, call] : library.exports)
+        if (exportName == name)
+          return call;
+  return nullptr;
 }
 
 LPWSTR WINAPI GetCommandLineW() {
-  winsim::enter("GetCommandLineW");
+  winsim::enterLaunch("GetCommandLineW");
   return state().commandLine.data();
 }
 
 void WINAPI ExitProcess(UINT exitCode) {
-  winsim::enter("ExitProcess");
+  winsim::enterLaunch("ExitProcess");
   if (state().exitHook)
     state().exitHook(exitCode);
   std::_Exit(static_cast<int>(exitCode));
 }
 
 LPWSTR WINAPI PathFindFileNameW(LPCWSTR path) {
-  winsim::enter("PathFindFileNameW");
+  winsim::enterLaunch("PathFindFileNameW");
   LPCWSTR name = path;
   for (LPCWSTR p = path; *p; ++p)
     if (*p == u'\\')
@@ -90,7 +212,7 @@ LPWSTR WINAPI PathFindFileNameW(LPCWSTR path) {
 }
 
 LPWSTR WINAPI PathFindExtensionW(LPCWSTR path) {
-  winsim::enter("PathFindExtensionW");
+  winsim::enterLaunch("PathFindExtensionW");
   LPCWSTR dot = nullptr;
   LPCWSTR p = path;
   for (; *p; ++p)
@@ -102,22 +224,38 @@ LPWSTR WINAPI PathFindExtensionW(LPCWSTR path) {
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
-  if (winsim::enter("GetFileAttributesW"))
+  if (winsim::enterLaunch("GetFileAttributesW"))
     return INVALID_FILE_ATTRIBUTES;
   const auto found = state().files.find(path);
   return found == state().files.end() ? INVALID_FILE_ATTRIBUTES : found->second;
 }
 
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info) {
-  const bool fail = winsim::enter("ShellExecuteExW");
+  const bool fail = winsim::enterLaunch("ShellExecuteExW");
   winsim::ShellRequest &last = state().last;
   last.info = *info;
   last.verb = winsim::copied(info->lpVerb);
   last.file = winsim::copied(info->lpFile);
   last.parameters = winsim::copied(info->lpParameters);
   last.directory = winsim::copied(info->lpDirectory);
-  // The outputs, as the platform gives them: an instance result above 32 on success.
-  const BOOL started = !fail && state().shellResult;
+  last.started.clear();
+  std::vector<std::u16string> places;
+  if (winsim::isAbsolute(last.file)) {
+    places.push_back(last.file);
+  } else {
+    if (!last.directory.empty())
+      places.push_back(last.directory + u"\\" + last.file);
+    places.push_back(state().currentDirectory + u"\\" + last.file);
+  }
+  if (!fail && state().shellResult)
+    for (const std::u16string &place : places)
+      if (winsim::isFile(place)) {
+        last.started = place;
+        break;
+      }
+  // The outputs, as the platform gives them: an instance result above 32 on success, 2 (file
+  // not found) otherwise.
+  const BOOL started = !last.started.empty();
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(started ? 33 : 2));
   return started;
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""The PE image of run.exe: a 32-bit GUI program without the C run time, importing only the
-calls it makes, with its icon group, icon and version block exactly as shipped.
+"""The PE image of run.exe: a 32-bit GUI program without the C run time that imports only
+kernel32's calls it makes (the shell's it takes at run time), with its manifest, icon group,
+icon and version block exactly as shipped.
 
 usage: check_pe.py RUN_EXE RUN_ICO
 """
 import struct
 import sys
+import xml.etree.ElementTree as ET
 
 import pefile
 
@@ -13,8 +15,8 @@ from e2e_common import check, finish
 
 run_exe, run_ico = sys.argv[1:3]
 pe = pefile.PE(run_exe)
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
-GERMAN = 0x0407
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+GERMAN, NEUTRAL = 0x0407, 0
 
 check(pe.FILE_HEADER.Machine == 0x14C and pe.OPTIONAL_HEADER.Magic == 0x10B,
       "32-bit x86 image (PE32)")
@@ -29,11 +31,20 @@ imports = {e.dll.decode().lower(): sorted(i.name.decode() for i in e.imports)
            for e in pe.DIRECTORY_ENTRY_IMPORT}
 want = {
     "kernel32.dll": ["ExitProcess", "GetCommandLineW", "GetFileAttributesW", "GetModuleFileNameW",
-                     "GetModuleHandleW"],
-    "shell32.dll": ["ShellExecuteExW"],
-    "shlwapi.dll": ["PathFindExtensionW", "PathFindFileNameW"],
+                     "GetModuleHandleW", "GetProcAddress", "LoadLibraryExW"],
 }
-check(imports == want, f"imports only the wide calls the launcher makes: {imports}")
+check(imports == want, f"imports kernel32 alone, only the calls the launcher makes: {imports}")
+DELAY_IMPORT = 13
+delay = pe.OPTIONAL_HEADER.DATA_DIRECTORY[DELAY_IMPORT]
+check(not hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT") and delay.VirtualAddress == 0 and
+      delay.Size == 0, "no delay-import directory")
+# What it loads and looks up at run time, by the names it passes.
+image_bytes = bytes(pe.__data__)
+for name in ["shell32.dll", "shlwapi.dll", "kernel32.dll"]:
+    check(name.encode("utf-16-le") + b"\0\0" in image_bytes, f"names the library {name} (UTF-16)")
+for name in ["SetDefaultDllDirectories", "ShellExecuteExW", "PathFindFileNameW",
+             "PathFindExtensionW"]:
+    check(b"\0" + name.encode() + b"\0" in image_bytes, f"looks up {name}")
 
 
 def resources():
@@ -49,10 +60,40 @@ def resources():
 
 
 res = resources()
-check(sorted(res) == [(RT_ICON, 1), (RT_GROUP_ICON, 101), (RT_VERSION, 1)],
-      f"resources: icon 1, icon group 101, version 1 ({sorted(res)})")
-check(all(lang == GERMAN for entries in res.values() for lang, _ in entries) and
-      all(len(entries) == 1 for entries in res.values()), "every resource once, in 0x0407")
+check(sorted(res) == [(RT_ICON, 1), (RT_GROUP_ICON, 101), (RT_VERSION, 1), (RT_MANIFEST, 1)],
+      f"resources: icon 1, icon group 101, version 1, manifest 1 ({sorted(res)})")
+check(all(len(entries) == 1 for entries in res.values()), "every resource once")
+check(all(lang == (NEUTRAL if key == (RT_MANIFEST, 1) else GERMAN)
+          for key, entries in res.items() for lang, _ in entries),
+      "the manifest language neutral, every other resource in 0x0407")
+
+# The manifest: run as the caller, on Windows 7, 8, 8.1 and 10/11; nothing else.
+ASM1, ASM3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
+try:
+    manifest = ET.fromstring(res.get((RT_MANIFEST, 1), [(0, b"")])[0][1])
+except ET.ParseError as e:
+    manifest = ET.Element("unparsed")
+    check(False, f"the manifest is XML ({e})")
+check(manifest.tag == ASM1 + "assembly" and manifest.attrib == {"manifestVersion": "1.0"},
+      f"manifest: an assembly of version 1.0 ({manifest.tag} {manifest.attrib})")
+path = f"{ASM3}trustInfo/{ASM3}security/{ASM3}requestedPrivileges/{ASM3}requestedExecutionLevel"
+levels = [e.attrib for e in manifest.findall(path)]
+check(levels == [{"level": "asInvoker", "uiAccess": "false"}],
+      f"requestedExecutionLevel asInvoker, uiAccess false ({levels})")
+systems = [e.attrib for e in manifest.findall(f"{COMPAT}compatibility/{COMPAT}application/"
+                                              f"{COMPAT}supportedOS")]
+check(systems == [{"Id": "{" + guid + "}"} for guid in [
+    "35138b9a-5d96-4fbd-8e2d-a2440225f93a",  # Windows 7
+    "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",  # Windows 8
+    "1f676c76-80e1-4239-95bb-83d0f6d0da78",  # Windows 8.1
+    "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",  # Windows 10 and 11
+]], f"supportedOS: Windows 7, 8, 8.1, 10/11 ({systems})")
+elements = sorted(e.tag.split("}")[-1] for e in manifest.iter())
+check(elements == sorted(["assembly", "trustInfo", "security", "requestedPrivileges",
+                          "requestedExecutionLevel", "compatibility", "application"] +
+                         ["supportedOS"] * 4),
+      f"the manifest holds nothing else (no code-page, long-path or other setting): {elements}")
 
 # Icon group 101: one entry for image 1, 32x32, 32 bits per pixel, 4264 bytes.
 group = res.get((RT_GROUP_ICON, 101), [(0, b"")])[0][1]

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """run.exe under Wine, end to end, in the ANSI code page of one locale: one table of rows, each
 a launcher folder of its own with the parts of a distribution, started with an exact UTF-16
-command line. The interpreter at bin\\node.exe is a recorder of ours (its command line,
-working directory, show state and code page) or the real Node.js (its process.argv and
-process.cwd()). Decoys wait where the shell would look when a part is missing: a recorder at
-bin\\node.exe in the caller's current directory and in the data folder, and the scripts there.
+command line from a caller's current folder. The interpreter at data\\bin\\node.exe is a
+recorder of ours (its path, command line, working directory, show state and code page) or the
+real Node.js (its process.argv and process.cwd()). Decoys wait where the shell would look when a
+part is missing: a recorder at bin\\node.exe (and data\\bin\\node.exe) in the caller's current
+folder, and the scripts there.
 
 usage: launcher_e2e.py CODE_PAGE LOCALES RUN_EXE RECORDER_EXE STARTER_EXE NODE_EXE SCRIPT_JS
                        WORK_DIR
@@ -65,13 +66,18 @@ class Row:
     folder: object = ("L",)
     stem: str = "run"
     data: str = "folder"  # "folder", "missing" or "file"
-    interpreter: str = "recorder"  # "recorder", "node", "missing", "folder" or "text"
+    # At data\\bin\\node.exe: "recorder", "node", "missing", "folder" or a fixture of
+    # NOT_PROGRAMS; "old" and "old node": nothing there, the recorder or the real Node.js at
+    # bin\\node.exe beside the launcher.
+    interpreter: str = "recorder"
     argv: list = None  # with the real Node.js: the script's own arguments
     show: int = None  # the show state the starter asks for
     program: str = "launcher"  # "recorder": the recorder itself, started directly (a control)
     via: str = "starter"  # "start": Wine's start /min /wait /unix, with `args`
     args: list = field(default_factory=list)
     seen_show: object = (STARTF_USESHOWWINDOW, SW_SHOWNORMAL)  # or a test of (flags, show)
+    caller: str = "outside"  # the current folder it is started from: a key of CALLERS
+    pages: tuple = (1252, 1251, 932)  # the code pages the row runs in
 
     def starts(self):
         return self.parameters is not None or self.argv is not None
@@ -82,6 +88,21 @@ def fill_tail(folder, extra=0, unit="t"):
     with `extra` units more; it ends with a quote and a letter, which go in like any other."""
     return unit * (LIMIT - folder - 1 - len("run.js ") - 1 - 2 + extra) + '"q'
 
+
+# Files at data\\bin\\node.exe that are no program. None may begin as Windows' or Unix's
+# programs do: Wine runs an ELF file or a "#!" script as a Unix program.
+NOT_PROGRAMS = {
+    "text": b"not a program\n",
+    "empty": b"",
+    "batch": b"@echo off\r\necho started > started.txt\r\n",
+}
+for fixture, content in NOT_PROGRAMS.items():
+    check(not content.startswith((b"MZ", b"\x7fELF", b"#!")),
+          f"fixture {fixture} begins like no program")
+
+# Stems the interpreter would take for its own options, and code in a name.
+EVAL = "--eval=require('fs').writeFileSync('pwned.txt',JSON.stringify(process.argv));Math"
+EVAL_BLANK = "--eval=require('fs').writeFileSync('pwned.txt','x') x"
 
 latin1 = "".join(map(chr, range(0x80, 0x100)))
 ROWS = [
@@ -139,15 +160,16 @@ ROWS = [
     Row("tail of 32,000 units", "run.exe " + CJK * 32000),
 
     # The buffers, counted in code units whatever the characters. The longest launcher folder
-    # has 246: with "\\bin\\node.exe" and the NUL it fills 260, as far as the shell reaches.
-    Row("interpreter path of 259 units", "run.exe", "run.js", folder=Pad(246)),
-    Row("interpreter path of 259 CJK units", "run.exe", "run.js", folder=Pad(246, CJK)),
-    Row("interpreter path of 260 units", "run.exe", folder=Pad(247)),
-    Row("interpreter path of 260 CJK units", "run.exe", folder=Pad(247, CJK)),
-    Row("module path of 259 units", "abcdefgh.exe", "abcdefgh.js", folder=Pad(246),
-        stem="abcdefgh"),
-    Row("module path of 259 units, tail one unit too long", "abcdefgh.exe x", folder=Pad(246),
-        stem="abcdefgh"),
+    # has 241: with "\\data\\bin\\node.exe" and the NUL it fills 260, as far as the shell
+    # reaches.
+    Row("interpreter path of 259 units", "run.exe", "run.js", folder=Pad(241)),
+    Row("interpreter path of 259 CJK units", "run.exe", "run.js", folder=Pad(241, CJK)),
+    Row("interpreter path of 260 units", "run.exe", folder=Pad(242)),
+    Row("interpreter path of 260 CJK units", "run.exe", folder=Pad(242, CJK)),
+    Row("module path of 259 units", "abcdefghijklm.exe", "abcdefghijklm.js", folder=Pad(241),
+        stem="abcdefghijklm"),
+    Row("module path of 259 units, tail one unit too long", "abcdefghijklm.exe x",
+        folder=Pad(241), stem="abcdefghijklm"),
     Row("tail that fills the first buffer", lambda L: "run.exe " + fill_tail(len(L)),
         lambda L: "run.js " + fill_tail(len(L)), folder=Pad(200)),
     Row("tail one unit too long", lambda L: "run.exe " + fill_tail(len(L), 1), folder=Pad(200)),
@@ -156,20 +178,55 @@ ROWS = [
         lambda L: "run.js " + fill_tail(len(L), 0, CJK), folder=Pad(200, CJK)),
     Row("CJK tail one unit too long", lambda L: "run.exe " + fill_tail(len(L), 1, CJK),
         folder=Pad(200, CJK)),
+    Row("dash stem, tail that fills the first buffer", lambda L: "-e.exe " + fill_tail(len(L), -1),
+        lambda L: ".\\-e.js " + fill_tail(len(L), -1), folder=Pad(200), stem="-e"),
+    Row("dash stem, tail one unit too long", lambda L: "-e.exe " + fill_tail(len(L)),
+        folder=Pad(200), stem="-e"),
+
+    # Started from other folders, each with decoys where a shell could look: the
+    # distribution's interpreter runs.
+    Row("from a folder with bin\\ and data\\bin\\ decoys", '"{exe}" x', "run.js x",
+        caller="elsewhere"),
+    Row("from the launcher's own folder", '"{exe}" x', "run.js x", caller="own"),
+    Row("from the data folder", '"{exe}" x', "run.js x", caller="data"),
+
+    # Stems the interpreter would take for options run their own script, the tail exact; no
+    # code in a name runs.
+    Row("dash stem", "-e.exe x", ".\\-e.js x", stem="-e"),
+    Row("quoted dash stem", '"{exe}" x', '".\\-a b.js" x', stem="-a b"),
+    Row("Node.js: stem -e", '"{exe}" -e "1" x', stem="-e", interpreter="node",
+        argv=["-e", "1", "x"]),
+    Row("Node.js: stem --", '"{exe}" -- --inspect', stem="--", interpreter="node",
+        argv=["--", "--inspect"]),
+    Row("Node.js: stem --inspect", '"{exe}" a "b c"', stem="--inspect", interpreter="node",
+        argv=["a", "b c"]),
+    Row("Node.js: an --eval= stem with code", '"{exe}" --eval=x y', stem=EVAL,
+        interpreter="node", argv=["--eval=x", "y"]),
+    Row("Node.js: an --eval= stem with code and a blank", '"{exe}" -p', stem=EVAL_BLANK,
+        interpreter="node", argv=["-p"], pages=(1252,)),
+
+    # Names that Windows' installer detection would elevate without the manifest start like
+    # any other.
+    *[Row(f"Node.js: named {stem}.exe", '"{exe}" x', stem=stem, interpreter="node",
+          argv=["x"], pages=(1252,)) for stem in ("setup", "install", "update", "patch")],
 
     # Missing parts: nothing runs, neither the decoys nor anything else; exit status 0.
     Row("no data folder", "run.exe x", data="missing"),
-    Row("no bin\\node.exe", "run.exe x", interpreter="missing"),
-    Row("neither", "run.exe x", data="missing", interpreter="missing"),
-    Row("no data folder beside the real Node.js", "run.exe x", data="missing", interpreter="node"),
+    Row("no data\\bin\\node.exe", "run.exe x", interpreter="missing"),
+    Row("no data\\bin\\node.exe, from a folder with decoys", '"{exe}" x', interpreter="missing",
+        caller="elsewhere"),
+    Row("only bin\\node.exe beside the launcher, where the shell does not look", "run.exe x",
+        interpreter="old"),
+    Row("only the real Node.js beside the launcher", "run.exe x", interpreter="old node"),
     Row("data is a file", "run.exe x", data="file"),
-    Row("bin\\node.exe is a folder", "run.exe x", interpreter="folder"),
-    Row("no bin\\node.exe beside a Cyrillic and CJK folder", '"{exe}" x',
+    Row("data\\bin\\node.exe is a folder", "run.exe x", interpreter="folder"),
+    Row("no data\\bin\\node.exe beside a Cyrillic and CJK folder", '"{exe}" x',
         folder=("Папка 日本",), interpreter="missing"),
     Row("no data folder beside a Cyrillic and CJK folder", '"{exe}" x',
         folder=("Папка 日本",), data="missing"),
     # The parts are there, but the shell cannot start the interpreter: it refuses, exit 0.
-    Row("bin\\node.exe is no program", "run.exe x", interpreter="text"),
+    *[Row(f"data\\bin\\node.exe is no program ({fixture})", "run.exe x", interpreter=fixture)
+      for fixture in NOT_PROGRAMS],
 
     # The real Node.js in a folder of Cyrillic and CJK characters runs its own data\run.js.
     Row("Node.js: arguments of any script", '"{exe}" a\uff02 --evil \uff02b "Привет мир" 日本 😀 C:¥',
@@ -208,62 +265,77 @@ def unix_folder(base, folder):
     return path
 
 
-# The caller's current directory, the same for every start, with its decoys.
+# The callers' current folders, the same for every start, with their decoys: a recorder at
+# bin\\node.exe (and, elsewhere, at data\\bin\\node.exe too), and the scripts the real Node.js
+# would run there. Only those: another one could stand in for a program that Wine itself starts
+# from there (start.js for "wine start").
 outside = os.path.join(work, "outside")
-os.makedirs(outside)
+elsewhere = os.path.join(work, "elsewhere")
 link(recorder_exe, os.path.join(outside, "bin", "node.exe"))
-# Only the scripts that the real Node.js would run: another one could stand in for a program
-# that Wine itself starts from here (start.js for "wine start").
+link(recorder_exe, os.path.join(elsewhere, "bin", "node.exe"))
+link(recorder_exe, os.path.join(elsewhere, "data", "bin", "node.exe"))
 for stem in {row.stem for row in ROWS if row.interpreter == "node"}:
     shutil.copy(script_js, os.path.join(outside, stem + ".js"))
+    shutil.copy(script_js, os.path.join(elsewhere, stem + ".js"))
+    shutil.copy(script_js, os.path.join(elsewhere, "data", stem + ".js"))
+CALLERS = {"outside": lambda L: outside, "elsewhere": lambda L: elsewhere, "own": lambda L: L,
+           "data": lambda L: os.path.join(L, "data")}
 
 
 def layout(row, base):
-    """The row's launcher folder; (its Unix path, the places whose records would be a fault)."""
+    """The row's launcher folder; (its Unix path, the places whose files would be a fault)."""
     L = unix_folder(base, row.folder)
     link(run_exe if row.program == "launcher" else recorder_exe, os.path.join(L, row.stem + ".exe"))
     data = os.path.join(L, "data")
+    interpreter = os.path.join(data, "bin", "node.exe")
     if row.data == "folder":
         os.makedirs(data)
-        # The shell's second place, which it takes when the first holds no program.
-        if row.interpreter != "text":
-            link(recorder_exe, os.path.join(data, "bin", "node.exe"))
         shutil.copy(script_js, os.path.join(data, row.stem + ".js"))
+        if row.interpreter in ("recorder", "node"):
+            link(recorder_exe if row.interpreter == "recorder" else node_exe, interpreter)
+        elif row.interpreter == "folder":
+            os.makedirs(interpreter)
+        elif row.interpreter in NOT_PROGRAMS:
+            os.makedirs(os.path.dirname(interpreter))
+            with open(interpreter, "wb") as f:
+                f.write(NOT_PROGRAMS[row.interpreter])
     elif row.data == "file":
         with open(data, "w") as f:
             f.write("not a folder")
-    interpreter = os.path.join(L, "bin", "node.exe")
-    if row.interpreter in ("recorder", "node"):
-        link(recorder_exe if row.interpreter == "recorder" else node_exe, interpreter)
-    elif row.interpreter == "folder":
-        os.makedirs(interpreter)
-    elif row.interpreter == "text":
-        os.makedirs(os.path.dirname(interpreter))
-        with open(interpreter, "w") as f:
-            f.write("not a program\n")
-    decoys = [os.path.join(outside, "bin", "record.bin"), os.path.join(data, "bin", "record.bin"),
-              os.path.join(outside, row.stem + ".json")]
+    if row.interpreter.startswith("old"):
+        link(node_exe if row.interpreter == "old node" else recorder_exe,
+             os.path.join(L, "bin", "node.exe"))
+    decoys = [os.path.join(outside, "bin", "record.bin"),
+              os.path.join(elsewhere, "bin", "record.bin"),
+              os.path.join(elsewhere, "data", "bin", "record.bin"),
+              os.path.join(L, "bin", "record.bin")]
+    # Whatever the interpreter, no script of a caller's folder, and no code in a name, runs.
+    decoys += [os.path.join(folder, name) for folder in (outside, elsewhere,
+                                                         os.path.join(elsewhere, "data"))
+               for name in (row.stem + ".json", "pwned.txt", "started.txt")]
+    decoys += [os.path.join(data, name) for name in ("pwned.txt", "started.txt")]
     # Where the row expects nothing, its own interpreter must not start either.
     if not row.starts() or row.interpreter != "recorder" or row.program == "recorder":
-        decoys.append(os.path.join(L, "bin", "record.bin"))
+        decoys.append(os.path.join(data, "bin", "record.bin"))
     if not row.starts() or row.interpreter != "node":
         decoys.append(os.path.join(data, row.stem + ".json"))
     return L, decoys
 
 
 def start(row, L, index):
-    """Starts the row's program from the outside folder; (exit status, seconds). Where nothing
+    """Starts the row's program from its caller's folder; (exit status, seconds). Where nothing
     may start, in the prefix without a graphics driver: no error box can block there."""
     program = os.path.join(L, row.stem + ".exe")
+    caller = CALLERS[row.caller](L)
     if row.via == "start":
-        return wine(["start", "/min", "/wait", "/unix", program] + row.args, outside, env=locale)
+        return wine(["start", "/min", "/wait", "/unix", program] + row.args, caller, env=locale)
     exe = windows_path(program)
     line = row.line(windows_path(L)) if callable(row.line) else row.line.replace("{exe}", exe)
     line_file = os.path.join(work, f"{index}.line")
     with open(line_file, "wb") as f:
         f.write((exe + "\0" + line).encode("utf-16-le", "surrogatepass"))
     args = [starter_exe, windows_path(line_file)] + ([] if row.show is None else [str(row.show)])
-    return wine(args, outside, display="null" if row.starts() else "none", env=locale)
+    return wine(args, caller, display="null" if row.starts() else "none", env=locale)
 
 
 def read_record(data):
@@ -308,7 +380,7 @@ def expect(row, index):
                 ("architecture", report.get("arch"), NODE_ARCH),
             ] if got != want]
     elif row.parameters is not None:
-        where = L if row.program == "recorder" else os.path.join(L, "bin")
+        where = L if row.program == "recorder" else os.path.join(L, "data", "bin")
         record = wait_for(os.path.join(where, "record.bin"), 20)
         if record is None:
             wrong.append(f"exit status {status}, the interpreter did not start")
@@ -324,7 +396,7 @@ def expect(row, index):
                 ("code page", code_page, page),
             ] + ([] if row.program == "recorder" else [
                 ("working directory", cwd, Lwin + "\\data"),
-                ("interpreter", module, Lwin + "\\bin\\node.exe"),
+                ("interpreter", module, Lwin + "\\data\\bin\\node.exe"),
             ]) if got != want]
     else:
         time.sleep(0.5)  # room for an interpreter that should not start
@@ -344,5 +416,6 @@ def expect(row, index):
 
 
 for index, row in enumerate(ROWS):
-    expect(row, index)
+    if page in row.pages:
+        expect(row, index)
 finish(work)

@@ -73,12 +73,14 @@ void checkRequest(std::u16string_view modulePath, const char16_t *tail) {
     const std::u16string_view name = modulePath.substr(backslash + 1);
     const std::u16string_view stem = name.substr(0, name.rfind(u'.'));
     const bool quoted = stem.find_first_of(u" \t") != std::u16string_view::npos;
-    const std::u16string script = std::u16string(stem) + u".js";
+    // A stem that begins with "-" goes in as a relative path, never as an option.
+    const std::u16string script =
+        (stem.substr(0, 1) == u"-" ? u".\\" : u"") + std::u16string(stem) + u".js";
     parameters = quoted ? u"\"" + script + u"\"" : script;
     if (!tailText.empty())
       parameters += u" " + std::u16string(tailText);
     directory = std::u16string(modulePath.substr(0, backslash)) + u"\\data";
-    interpreter = std::u16string(modulePath.substr(0, backslash)) + u"\\bin\\node.exe";
+    interpreter = directory + u"\\bin\\node.exe";
     // The module path, then the directory, a backslash and the parameters, in the first
     // buffer; the directory and "\data" in the second; the interpreter's path in the third;
     // each with its NUL.

@@ -67,8 +67,8 @@ command_line = {
     "lone-surrogates": launch("C:\\\udc00\\r\ud800.exe", "run \ud800 \udfff\udc00"),
     "quoted-lone-surrogate": launch(tools, '"\ud800"\udfff'),
     # The module path: 259 units fit, 260 do not.
-    "path-259": launch(path_of(246, "abcdefgh.exe"), ""),
-    "path-260": launch(path_of(246, "abcdefghi.exe"), ""),
+    "path-259": launch(path_of(241, "abcdefghijklm.exe"), ""),
+    "path-260": launch(path_of(241, "abcdefghijklmn.exe"), ""),
     # The directory, a backslash, the parameters and the NUL: 260 units fit, 261 do not.
     "stem-fills": launch("C:\\Tools\\" + "s" * 247, ""),
     "stem-over": launch("C:\\Tools\\" + "s" * 248, ""),
@@ -77,19 +77,28 @@ command_line = {
     "quoted-stem-fills": launch("C:\\Tools\\my app.exe", "run " + "t" * 238),
     "quoted-stem-over": launch("C:\\Tools\\my app.exe", "run " + "t" * 239),
     "tail-3000": launch(tools, "run " + "t" * 3000),
-    # The directory, "\bin\node.exe" and the NUL: 260 units fit, 261 do not (the directory
-    # and "\data" then always fit).
-    "interpreter-fills": launch(path_of(246, "r.exe"), ""),
-    "interpreter-over": launch(path_of(247, "r.exe"), ""),
+    # A stem that begins with "-" gets ".\\" in front, inside the quotes of a quoted one.
+    "dash-stem": launch("C:\\Tools\\--eval=x;Math.exe", "run -e x"),
+    "dash-stem-fills": launch("C:\\Tools\\-" + "s" * 244, ""),
+    "dash-stem-over": launch("C:\\Tools\\-" + "s" * 245, ""),
+    "dash-tail-fills": launch("C:\\Tools\\-e.exe", "run " + "t" * 242),
+    "dash-tail-over": launch("C:\\Tools\\-e.exe", "run " + "t" * 243),
+    "quoted-dash-fills": launch("C:\\Tools\\-my app.exe", "run " + "t" * 235),
+    "quoted-dash-over": launch("C:\\Tools\\-my app.exe", "run " + "t" * 236),
+    "inner-dash": launch("C:\\Tools\\a-b.exe", "run -e"),
+    # The directory, "\data\bin\node.exe" and the NUL: 260 units fit, 261 do not (the
+    # directory and "\data" then always fit).
+    "interpreter-fills": launch(path_of(241, "r.exe"), ""),
+    "interpreter-over": launch(path_of(242, "r.exe"), ""),
     "directory-over": launch(path_of(255, "."), ""),
 }
 cjk = "\u65e5"
 command_line.update({
     # Limits count code units, not bytes of a code page.
-    "cjk-path-259": launch(path_of(246, "abcdefgh.exe", cjk), ""),
-    "cjk-path-260": launch(path_of(246, "abcdefghi.exe", cjk), ""),
-    "cjk-interpreter-fills": launch(path_of(246, "r.exe", cjk), ""),
-    "cjk-interpreter-over": launch(path_of(247, "r.exe", cjk), ""),
+    "cjk-path-259": launch(path_of(241, "abcdefghijklm.exe", cjk), ""),
+    "cjk-path-260": launch(path_of(241, "abcdefghijklmn.exe", cjk), ""),
+    "cjk-interpreter-fills": launch(path_of(241, "r.exe", cjk), ""),
+    "cjk-interpreter-over": launch(path_of(242, "r.exe", cjk), ""),
     "cjk-two-folders": launch("C:\\" + cjk * 60 + "\\" + cjk * 60 + "\\run.exe", "run x"),
     # An input of an odd length: its last byte is not a code unit.
     "odd-length": launch(tools, "run x") + b"\x7f",

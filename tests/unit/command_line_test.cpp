@@ -65,7 +65,7 @@ TEST(ComposeLaunch, FillsTheFixedFieldsOfTheRequest) {
   EXPECT_EQ(std::u16string(r.verb), u"open");
   EXPECT_EQ(r.show, 1);
   EXPECT_EQ(r.mask, 0x40u);
-  EXPECT_EQ(std::u16string(r.interpreterPath), u"C:\\Tools\\bin\\node.exe");
+  EXPECT_EQ(std::u16string(r.interpreterPath), u"C:\\Tools\\data\\bin\\node.exe");
 }
 
 TEST(ComposeLaunch, NamesTheScriptAfterTheStemAndHandsOnTheTail) {
@@ -107,6 +107,21 @@ TEST(ComposeLaunch, NamesTheScriptAfterTheStemAndHandsOnTheTail) {
       {u"C:\\a\uff3cb\\run\uff0eexe", u"a\uff02 --evil \uff02b",
        u"run\uff0eexe.js a\uff02 --evil \uff02b", u"C:\\a\uff3cb\\data"},
       {u"C:\\Tools\\my\u3000app.exe", u"", u"my\u3000app.js", u"C:\\Tools\\data"},
+      // A stem that begins with "-" is a path relative to the working directory, so the
+      // interpreter never takes it for an option; the prefix goes inside the quotes.
+      {u"C:\\Tools\\-e.exe", u"", u".\\-e.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\--.exe", u"-e x", u".\\--.js -e x", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\-.exe", u"", u".\\-.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\--inspect.exe", u"a", u".\\--inspect.js a", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\--eval=require('fs').rmSync('x');Math.exe", u"",
+       u".\\--eval=require('fs').rmSync('x');Math.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\-a b.exe", u"c", u"\".\\-a b.js\" c", u"C:\\Tools\\data"},
+      {u"C:\\-\\-r.x.exe", u"", u".\\-r.x.js", u"C:\\-\\data"},
+      // Only a leading U+002D: a dash inside the stem, its look-alikes and an empty stem stay.
+      {u"C:\\Tools\\a-b.exe", u"-e", u"a-b.js -e", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\\u2212e.exe", u"", u"\u2212e.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\\uff0de.exe", u"", u"\uff0de.js", u"C:\\Tools\\data"},
+      {u"C:\\Tools\\ -e.exe", u"", u"\" -e.js\"", u"C:\\Tools\\data"},
       // Lone surrogates and control characters go through unit for unit.
       {u"C:\\\xdc00\\r\xd800.exe", u"\xd800 \xdfff\x01\x1f\x7f",
        u"r\xd800.js \xd800 \xdfff\x01\x1f\x7f", u"C:\\\xdc00\\data"},
@@ -116,8 +131,7 @@ TEST(ComposeLaunch, NamesTheScriptAfterTheStemAndHandsOnTheTail) {
     EXPECT_TRUE(r.valid) << utf8(c.modulePath);
     EXPECT_EQ(std::u16string(r.parameters), c.parameters) << utf8(c.modulePath);
     EXPECT_EQ(std::u16string(r.directory), c.directory) << utf8(c.modulePath);
-    EXPECT_EQ(std::u16string(r.interpreterPath),
-              c.directory.substr(0, c.directory.size() - 4) + u"bin\\node.exe")
+    EXPECT_EQ(std::u16string(r.interpreterPath), c.directory + u"\\bin\\node.exe")
         << utf8(c.modulePath);
   }
 }
@@ -140,8 +154,8 @@ std::u16string directoryOf(std::size_t directory, char16_t fill = u'a') {
 TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
   const std::size_t limit = bufferSize; // code units of each buffer, NUL included
   const char16_t cjk = u'\u65e5', pairHigh = u'\xd83d';
-  // The longest launcher directory: it, "\bin\node.exe" and the NUL fill a buffer.
-  const std::size_t longest = limit - 14;
+  // The longest launcher directory: it, "\data\bin\node.exe" and the NUL fill a buffer.
+  const std::size_t longest = limit - 19;
   struct Case {
     const char *what;
     std::u16string modulePath;
@@ -149,11 +163,11 @@ TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
     bool fits;
   } cases[] = {
       // The module path itself: at most 259 code units, whatever they are.
-      {"module path of 259", directoryOf(longest) + u"\\abcdefgh.exe", u"", true},
-      {"module path of 260", directoryOf(longest) + u"\\abcdefghi.exe", u"", false},
+      {"module path of 259", directoryOf(longest) + u"\\abcdefghijklm.exe", u"", true},
+      {"module path of 260", directoryOf(longest) + u"\\abcdefghijklmn.exe", u"", false},
       {"module path of 300", directoryOf(294) + u"\\r.exe", u"", false},
-      {"CJK module path of 259", directoryOf(longest, cjk) + u"\\abcdefgh.exe", u"", true},
-      {"CJK module path of 260", directoryOf(longest, cjk) + u"\\abcdefghi.exe", u"", false},
+      {"CJK module path of 259", directoryOf(longest, cjk) + u"\\abcdefghijklm.exe", u"", true},
+      {"CJK module path of 260", directoryOf(longest, cjk) + u"\\abcdefghijklmn.exe", u"", false},
       {"120 CJK characters in two folders",
        u"C:\\" + std::u16string(60, cjk) + u"\\" + std::u16string(60, cjk) + u"\\run.exe", u"",
        true},
@@ -172,8 +186,19 @@ TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
        std::u16string(limit - 22, u't'), true},
       {"quoted stem one unit too long", u"C:\\Tools\\my app.exe", std::u16string(limit - 21, u't'),
        false},
-      // The directory, "\bin\node.exe" and the NUL, where the shell must find the interpreter;
-      // "\data" behind the directory then always fits the second buffer.
+      // ".\" before a stem that begins with "-" counts like any other unit.
+      {"dash stem that fills the buffer", u"C:\\Tools\\-" + std::u16string(244, u's'), u"", true},
+      {"dash stem one unit too long", u"C:\\Tools\\-" + std::u16string(245, u's'), u"", false},
+      {"dash stem and tail that fill the buffer", u"C:\\Tools\\-e.exe",
+       std::u16string(limit - 18, u't'), true},
+      {"dash stem and tail one unit too long", u"C:\\Tools\\-e.exe",
+       std::u16string(limit - 17, u't'), false},
+      {"quoted dash stem that fills the buffer", u"C:\\Tools\\-my app.exe",
+       std::u16string(limit - 25, u't'), true},
+      {"quoted dash stem one unit too long", u"C:\\Tools\\-my app.exe",
+       std::u16string(limit - 24, u't'), false},
+      // The directory, "\data\bin\node.exe" and the NUL, where the shell must find the
+      // interpreter; "\data" behind the directory then always fits the second buffer.
       {"interpreter path that fills its buffer", directoryOf(longest) + u"\\r.exe", u"", true},
       {"interpreter path one unit too long", directoryOf(longest + 1) + u"\\r.exe", u"", false},
       {"CJK interpreter path that fills its buffer", directoryOf(longest, cjk) + u"\\r.exe", u"",
@@ -194,7 +219,7 @@ TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
     const std::size_t directory = c.modulePath.rfind(u'\\');
     EXPECT_EQ(std::u16string(r.directory), c.modulePath.substr(0, directory) + u"\\data") << c.what;
     EXPECT_EQ(std::u16string(r.interpreterPath),
-              c.modulePath.substr(0, directory) + u"\\bin\\node.exe")
+              c.modulePath.substr(0, directory) + u"\\data\\bin\\node.exe")
         << c.what;
     const std::u16string parameters = r.parameters;
     EXPECT_LE(directory + 1 + parameters.size() + 1, limit) << c.what;

@@ -1,7 +1,8 @@
-// The launcher's platform half on the simulated platform: wWinMain reads its module path,
-// composes one request, makes sure the distribution's data folder and interpreter are there,
-// hands the request to the shell and returns the shell's answer; the entry point gives wWinMain
-// the tail of the wide command line and ends the process with that answer.
+// The launcher's platform half on the simulated platform: wWinMain loads the shell's libraries
+// from the system folder alone, reads its module path, composes one request, makes sure the
+// distribution's data folder and interpreter are there, hands the request to the shell and
+// returns the shell's answer; the entry point gives wWinMain the tail of the wide command line
+// and ends the process with that answer.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -14,6 +15,7 @@
 
 #include <csetjmp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +32,7 @@ struct Launcher : testing::Test {
   static void layout(const std::u16string &folder, DWORD data = FILE_ATTRIBUTE_DIRECTORY,
                      DWORD interpreter = FILE_ATTRIBUTE_ARCHIVE) {
     winsim::setFileAttributes((folder + u"\\data").c_str(), data);
-    winsim::setFileAttributes((folder + u"\\bin\\node.exe").c_str(), interpreter);
+    winsim::setFileAttributes((folder + u"\\data\\bin\\node.exe").c_str(), interpreter);
   }
 
   int winMain(const std::u16string &modulePath, const std::u16string &tail) {
@@ -51,6 +53,7 @@ TEST_F(Launcher, HandsTheShellOneRequestOfTheFixedForm) {
   EXPECT_EQ(r.file, u"bin\\node.exe");
   EXPECT_EQ(r.parameters, u"run.js --verbose \"my file.txt\"");
   EXPECT_EQ(r.directory, u"C:\\Tools\\data");
+  EXPECT_EQ(r.started, u"C:\\Tools\\data\\bin\\node.exe");
   // Started minimized or not, the interpreter is shown normally.
   EXPECT_EQ(r.info.nShow, SW_SHOWNORMAL);
   // Every other member is zero: outputs, or inputs that no bit of the mask selects.
@@ -63,14 +66,100 @@ TEST_F(Launcher, HandsTheShellOneRequestOfTheFixedForm) {
   EXPECT_EQ(r.info.hProcess, nullptr);
 }
 
-TEST_F(Launcher, MakesItsCallsOnceEach) {
+TEST_F(Launcher, MakesItsPlatformCallsOnceEachInThisOrder) {
   winMain(u"C:\\Tools\\my.tool.exe", u"");
-  for (const char *call :
-       {"GetModuleFileNameW", "PathFindFileNameW", "PathFindExtensionW", "ShellExecuteExW"})
-    EXPECT_EQ(winsim::callCount(call), 1) << call;
-  // Once for the data folder, once for the interpreter.
-  EXPECT_EQ(winsim::callCount("GetFileAttributesW"), 2);
+  const std::vector<std::string> order = {
+      "GetModuleHandleW", "GetProcAddress", "SetDefaultDllDirectories", "LoadLibraryExW",
+      "LoadLibraryExW", "GetProcAddress", "GetProcAddress", "GetProcAddress", "GetModuleFileNameW",
+      "PathFindFileNameW", "PathFindExtensionW",
+      // Once for the data folder, once for the interpreter.
+      "GetFileAttributesW", "GetFileAttributesW", "ShellExecuteExW"};
+  EXPECT_EQ(winsim::launchCalls(), order);
   EXPECT_EQ(winsim::lastShellRequest().parameters, u"my.tool.js");
+}
+
+TEST_F(Launcher, LoadsTheShellsLibrariesFromTheSystemFolderOnly) {
+  // Libraries planted beside the launcher, where the standard search looks first.
+  for (const char16_t *planted :
+       {u"C:\\Tools\\shell32.dll", u"C:\\Tools\\shlwapi.dll", u"C:\\Tools\\version.dll"})
+    winsim::setFileAttributes(planted, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u""), 1);
+  EXPECT_EQ(winsim::defaultDllDirectories(), static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
+  const std::vector<winsim::LibraryLoad> &loads = winsim::libraryLoads();
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_EQ(loads[0].name, u"shell32.dll");
+  EXPECT_EQ(loads[1].name, u"shlwapi.dll");
+  for (const winsim::LibraryLoad &load : loads) {
+    EXPECT_EQ(load.flags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
+    EXPECT_EQ(load.from, "system");
+  }
+  // The simulated loader does take a planted library when asked the standard way.
+  winsim::resetLaunch();
+  winsim::setFileAttributes(u"C:\\Tools\\shell32.dll", FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_NE(LoadLibraryExW(u"shell32.dll", nullptr, 0), nullptr);
+  EXPECT_EQ(winsim::libraryLoads().at(0).from, "program folder");
+}
+
+TEST_F(Launcher, LaunchesNothingWhenAStepOfLoadingFails) {
+  struct Case {
+    const char *what;
+    const char *call;
+    int skip;
+  } cases[] = {
+      {"kernel32 not found", "GetModuleHandleW", 0},
+      {"no SetDefaultDllDirectories (Windows 7 without its loader update)", "GetProcAddress", 0},
+      {"the default directories refused", "SetDefaultDllDirectories", 0},
+      {"shell32 not loaded", "LoadLibraryExW", 0},
+      {"shlwapi not loaded", "LoadLibraryExW", 1},
+      {"no ShellExecuteExW", "GetProcAddress", 1},
+      {"no PathFindFileNameW", "GetProcAddress", 2},
+      {"no PathFindExtensionW", "GetProcAddress", 3},
+  };
+  for (const Case &c : cases) {
+    winsim::resetLaunch();
+    winsim::resetCalls();
+    winsim::failCall(c.call, 1, c.skip);
+    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0) << c.what;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0) << c.what;
+    EXPECT_EQ(winsim::callCount("GetModuleFileNameW"), 0) << c.what;
+  }
+}
+
+TEST_F(Launcher, StartsTheInterpreterInTheDataFolderWhereverTheCallerIs) {
+  // A caller whose current folder holds a program under the same relative name.
+  winsim::setCurrentDirectory(u"C:\\Caller");
+  winsim::setFileAttributes(u"C:\\Caller\\bin\\node.exe", FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 1);
+  EXPECT_EQ(winsim::lastShellRequest().started, u"C:\\Tools\\data\\bin\\node.exe");
+
+  // Without the distribution's interpreter nothing runs, the old place beside the launcher
+  // counting for nothing.
+  struct Case {
+    const char *what;
+    DWORD interpreter, besideLauncher;
+  } cases[] = {
+      {"no data\\bin\\node.exe", absent, absent},
+      {"only bin\\node.exe beside the launcher", absent, FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const Case &c : cases) {
+    winsim::resetCalls();
+    layout(u"C:\\Tools", FILE_ATTRIBUTE_DIRECTORY, c.interpreter);
+    winsim::setFileAttributes(u"C:\\Tools\\bin\\node.exe", c.besideLauncher);
+    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0) << c.what;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0) << c.what;
+  }
+
+  // What the check prevents: the shell itself would go on to the caller's folder, and it never
+  // looks in the launcher's.
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.lpFile = u"bin\\node.exe";
+  info.lpDirectory = u"C:\\Tools\\data";
+  EXPECT_TRUE(ShellExecuteExW(&info));
+  EXPECT_EQ(winsim::lastShellRequest().started, u"C:\\Caller\\bin\\node.exe");
+  winsim::setFileAttributes(u"C:\\Caller\\bin\\node.exe", absent);
+  EXPECT_FALSE(ShellExecuteExW(&info));
+  EXPECT_EQ(winsim::lastShellRequest().started, u"");
 }
 
 TEST_F(Launcher, HandsOnTextOfAnyScriptUnitForUnit) {
@@ -80,6 +169,9 @@ TEST_F(Launcher, HandsOnTextOfAnyScriptUnitForUnit) {
   EXPECT_EQ(winMain(folder + u"\\\u8868.exe", tail), 1);
   EXPECT_EQ(winsim::lastShellRequest().parameters, u"\u8868.js " + tail);
   EXPECT_EQ(winsim::lastShellRequest().directory, folder + u"\\data");
+  // A stem that the interpreter would take for its option goes in as a relative path.
+  EXPECT_EQ(winMain(u"C:\\Tools\\--eval=1.exe", u"-e x"), 1);
+  EXPECT_EQ(winsim::lastShellRequest().parameters, u".\\--eval=1.js -e x");
 }
 
 TEST_F(Launcher, ReturnsTheShellsAnswer) {
@@ -128,8 +220,8 @@ TEST_F(Launcher, LaunchesNothingWithoutTheDistributionsDataFolderAndInterpreter)
 }
 
 TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
-  // The longest launcher folder: it, "\bin\node.exe" and the NUL fill 260 units.
-  const std::u16string longest = u"C:\\" + std::u16string(243, u'\u65e5');
+  // The longest launcher folder: it, "\data\bin\node.exe" and the NUL fill 260 units.
+  const std::u16string longest = u"C:\\" + std::u16string(238, u'\u65e5');
   layout(longest);
   layout(longest + u'a');
   struct Case {
@@ -137,7 +229,7 @@ TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
     std::u16string modulePath;
     std::u16string tail;
   } cases[] = {
-      {"module path cut by the platform", longest + u"\\abcdefghijklmn.exe", u""},
+      {"module path cut by the platform", longest + u"\\abcdefghijklmnopqrs.exe", u""},
       {"module path without a backslash", u"run.exe", u""},
       {"interpreter path one unit too long", longest + u"a\\run.exe", u""},
       {"tail too long", u"C:\\Tools\\run.exe", std::u16string(244, u't')},
@@ -154,7 +246,7 @@ TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
   EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
   // The longest module path the buffer holds whole, in the longest folder, still launches.
   winsim::resetCalls();
-  EXPECT_EQ(winMain(longest + u"\\abcdefgh.exe", u""), 1);
+  EXPECT_EQ(winMain(longest + u"\\abcdefghijklm.exe", u""), 1);
   EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 1);
 }
 

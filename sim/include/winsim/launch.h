@@ -1,6 +1,6 @@
 // The launcher's platform calls: its own module path and command line, the end of the process,
-// the two path helpers, the attributes of a file and the shell's execute service. All text is
-// wide.
+// the loading of libraries and the lookup of their calls, the two path helpers, the attributes
+// of a file and the shell's execute service. All text is wide.
 #pragma once
 #include "winsim/types.h"
 
@@ -13,6 +13,10 @@
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+
+typedef INT_PTR(WINAPI *FARPROC)();
 
 typedef struct _SHELLEXECUTEINFOW {
   DWORD cbSize;
@@ -38,11 +42,24 @@ typedef struct _SHELLEXECUTEINFOW {
 // The path of the given module, the process's own executable for none. Cut to size - 1 units
 // and a NUL when too long, then returning size; 0 on failure.
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
-// The process's own executable for a null name.
+// The process's own executable for a null name, or a loaded library of the system by its file
+// name (kernel32.dll is always loaded).
 HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
 // The process's command line, program name included.
 LPWSTR WINAPI GetCommandLineW();
 [[noreturn]] void WINAPI ExitProcess(UINT exitCode);
+
+// Where the loader looks for a library named without a path from now on: with
+// LOAD_LIBRARY_SEARCH_SYSTEM32 the system folder only. FALSE for no or an unknown flag.
+BOOL WINAPI SetDefaultDllDirectories(DWORD flags);
+// A library by its file name: with LOAD_LIBRARY_SEARCH_SYSTEM32, or with no flag after
+// SetDefaultDllDirectories, from the system folder only; with no flag before it, first from the
+// program's own folder (a file planted there, see winsim::setFileAttributes), then the system
+// folder. Null when it is found nowhere.
+HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags);
+// The call of that name exported by the module; null for none. Only the system's libraries
+// export anything.
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 
 // Behind the last backslash of the path, or the path itself.
 LPWSTR WINAPI PathFindFileNameW(LPCWSTR path);
@@ -53,7 +70,10 @@ LPWSTR WINAPI PathFindExtensionW(LPCWSTR path);
 // there is none (or the call fails).
 DWORD WINAPI GetFileAttributesW(LPCWSTR path);
 
-// TRUE when the program was started; no program is ever started in the simulation.
+// Looks for the program as Windows' shell does for a relative name that holds a backslash:
+// relative to lpDirectory, then relative to the caller's current directory, never in the
+// calling program's own folder; an absolute name only where it says. TRUE when a file was found
+// there (the program "started": nothing runs in the simulation), FALSE when none was.
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info);
 
 // The program's own entry, defined by the program.

@@ -5,6 +5,7 @@
 #include "winsim/launch.h"
 
 #include <string>
+#include <vector>
 
 namespace winsim {
 
@@ -13,18 +14,39 @@ void setModulePath(const char16_t *path);
 void setCommandLine(const char16_t *line);
 
 // What GetFileAttributesW answers for exactly this path; INVALID_FILE_ATTRIBUTES removes it.
-// Default: the folder C:\Tools\data and the file C:\Tools\bin\node.exe.
+// The shell and the loader look at the same files. Default: the folder C:\Tools\data and the
+// file C:\Tools\data\bin\node.exe.
 void setFileAttributes(const char16_t *path, DWORD attributes);
 
-// What ShellExecuteExW answers, TRUE by default.
+// The caller's current directory, where the shell looks second. Default: C:\Users\caller.
+void setCurrentDirectory(const char16_t *path);
+
+// FALSE: the shell refuses even a program it found (one that is no program, access denied).
+// TRUE by default.
 void setShellResult(BOOL result);
 
-// The record as the last ShellExecuteExW call received it, its strings copied.
+// The record as the last ShellExecuteExW call received it, its strings copied, and the path of
+// the program it started (empty when it started none).
 struct ShellRequest {
   SHELLEXECUTEINFOW info;
   std::u16string verb, file, parameters, directory;
+  std::u16string started;
 };
 const ShellRequest &lastShellRequest();
+
+// One LoadLibraryExW call: the name and flags it was given, and where the library came from
+// ("system", "program folder", or "" when it was found nowhere or the call failed).
+struct LibraryLoad {
+  std::u16string name;
+  DWORD flags;
+  std::string from;
+};
+const std::vector<LibraryLoad> &libraryLoads();
+// The flags of the last successful SetDefaultDllDirectories call, 0 before any.
+DWORD defaultDllDirectories();
+
+// The launcher's platform calls in the order they were made since the last reset.
+const std::vector<std::string> &launchCalls();
 
 // Called by ExitProcess with the exit status instead of ending the process; it must not return
 // (a test leaves through longjmp). Null, the default, ends the process.

@@ -1,0 +1,29 @@
+/* The control of the loading test: a program that imports shell32 as programs commonly do, and
+   makes the launcher's request (bin\node.exe on control.js in the data folder beside it). */
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <wchar.h>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
+  wchar_t folder[MAX_PATH + 8];
+  SHELLEXECUTEINFOW info;
+  DWORD n = GetModuleFileNameW(NULL, folder, MAX_PATH);
+  (void)instance;
+  (void)previous;
+  (void)tail;
+  (void)show;
+  if (n == 0 || n >= MAX_PATH || !wcsrchr(folder, L'\\'))
+    return 0;
+  wcscpy(wcsrchr(folder, L'\\'), L"\\data");
+  memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"open";
+  info.lpFile = L"bin\\node.exe";
+  info.lpParameters = L"control.js";
+  info.lpDirectory = folder;
+  info.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&info);
+}
