@@ -1,5 +1,5 @@
--- The Lua module tovrel for 32- and 64-bit Windows: `luarocks make` in a checkout, or
--- `luarocks install tovrel` once released.
+-- The Lua module tovrel for 32- and 64-bit Windows: scripts/rock builds it from a checkout (a
+-- binary rock beside the release); publishing it needs a real source.url (docs/runtimes.md).
 rockspec_format = "3.0"
 package = "tovrel"
 version = "1.0.0-1"

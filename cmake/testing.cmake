@@ -61,6 +61,10 @@ function(tovrel_wine_fixture)
   list(REMOVE_ITEM tests ${TOVREL_WINE_SERVER_TESTS})
   if(tests)
     set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine_server)
+    # Every program a test of the 64-bit build starts runs in the 64-bit prefix.
+    if(TOVREL_WIN64)
+      set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT WINE_ARCH=win64)
+    endif()
   endif()
 endfunction()
 

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""The release as a user receives it: the ZIP unpacked into a fresh folder outside the build
+tree, and only its own files used. The ZIP holds exactly the build's dist folder; SHA256SUMS
+covers every other file and passes `sha256sum -c`; the notices are those of the shipped Lua and
+Node.js; every program imports only system DLLs and the shipped Lua runtime; two launcher copies
+start their scripts with the tail exact; lua.exe loads the module and its functions answer; a
+text sent from one lua-host.exe to another's window arrives.
+
+usage: release_unpacked.py ZIP DIST LUA_TARBALL NODE_LICENCE_DIR ARCH
+  ARCH: win32 or win64, the machine every program and library must be built for, but run.exe,
+  which is a 32-bit program in both
+"""
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+
+import pefile
+
+from release_common import check, finish, run_wine, unpack, wait_for, windows_path
+
+zip_path, dist, lua_tarball, licence_dir = map(os.path.abspath, sys.argv[1:5])
+arch = sys.argv[5]
+machine = {"win32": 0x14C, "win64": 0x8664}[arch]
+here = os.path.dirname(os.path.abspath(__file__))
+folder = unpack(zip_path)
+
+
+def files_of(top):
+    out = set()
+    for base, _, names in os.walk(top):
+        for n in names:
+            out.add(os.path.relpath(os.path.join(base, n), top).replace(os.sep, "/"))
+    return out
+
+
+def read(path, mode="rb"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+# What the release holds.
+unpacked = files_of(folder)
+want = {"run.exe", "tovrel.dll", "lua51.dll", "lua.exe", "lua-host.exe", "data/bin/node.exe",
+        "data/run.js", "for-lua5.1-hosts/lua51.dll", "LICENSE", "README.txt", "SHA256SUMS",
+        "notices/Lua-5.1.5.txt", "notices/mingw-w64-runtime.txt", "notices/gcc-runtime.txt"}
+node_version = json.loads(read(os.path.join(licence_dir, "package.json")))["version"]
+want.add(f"notices/Node.js-{node_version}.txt")
+check(unpacked == want, f"the release holds its files and no other ({sorted(unpacked ^ want)})")
+check(unpacked == files_of(dist) and
+      all(read(os.path.join(folder, n)) == read(os.path.join(dist, n)) for n in unpacked),
+      "the ZIP holds exactly the build's dist folder")
+
+# SHA256SUMS: every other file, '/' in the names, in the format sha256sum -c reads.
+lines = read(os.path.join(folder, "SHA256SUMS")).decode().splitlines()
+listed = {}
+for line in lines:
+    digest, _, name = line.partition("  ")
+    listed[name] = digest
+check(set(listed) == unpacked - {"SHA256SUMS"}, "SHA256SUMS lists every other file")
+check(all("\\" not in n for n in listed), "its names use '/'")
+check(all(hashlib.sha256(read(os.path.join(folder, n))).hexdigest() == d
+          for n, d in listed.items()), "its sums are the files' own")
+ok = subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=folder).returncode == 0
+check(ok, "sha256sum -c SHA256SUMS passes in the unpacked folder")
+victim = os.path.join(folder, "notices", "Lua-5.1.5.txt")
+original = read(victim)
+with open(victim, "ab") as f:
+    f.write(b" ")
+changed = subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=folder,
+                         capture_output=True)
+check(changed.returncode != 0 and b"Lua-5.1.5.txt: FAILED" in changed.stdout,
+      "and names a changed file")
+with open(victim, "wb") as f:
+    f.write(original)
+
+# The notices: Lua's from the checked tarball, Node.js's of the shipped version.
+with tarfile.open(lua_tarball) as t:
+    copyright = t.extractfile("lua-5.1.5/COPYRIGHT").read()
+check(read(victim) == copyright, "Lua's notice is COPYRIGHT of the Lua 5.1.5 tarball")
+node = pefile.PE(os.path.join(folder, "data", "bin", "node.exe"), fast_load=True)
+node.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+strings = {k.decode(): v.decode() for info in node.FileInfo[0] if info.Key == b"StringFileInfo"
+           for table in info.StringTable for k, v in table.entries.items()}
+check(strings.get("ProductVersion", "").lstrip("v") == node_version,
+      f"node.exe is Node.js {node_version} ({strings.get('ProductVersion')})")
+check(read(os.path.join(folder, "notices", f"Node.js-{node_version}.txt")) ==
+      read(os.path.join(licence_dir, "LICENSE")), "Node.js's notice is that release's LICENSE")
+mingw = read(os.path.join(folder, "notices", "mingw-w64-runtime.txt")).decode()
+check("License: ZPL-2.1" in mingw and "Files: mingw-w64-crt/crt/*" in mingw and
+      "License: Lucent" in mingw, "the mingw-w64 notice: its ZPL, start-up code and gdtoa terms")
+gcc = read(os.path.join(folder, "notices", "gcc-runtime.txt")).decode()
+check("GCC RUNTIME LIBRARY EXCEPTION" in gcc and "libstdc++-v3" in gcc,
+      "the GCC notice: libgcc and libstdc++ under the runtime library exception")
+readme = read(os.path.join(folder, "README.txt")).decode()
+check(all(name.split("/")[-1] in readme for name in ("run.exe", "tovrel.dll", "lua.exe",
+          "lua-host.exe", "lua51.dll", "node.exe", "SHA256SUMS", "Get-FileHash")) and
+      "\r\n" in readme, "README.txt names every part and the check, with Windows line ends")
+
+# Every program and library: built for the release's machine, and nothing beyond system DLLs and the shipped runtime.
+system = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
+          "msvcrt.dll", "advapi32.dll"}
+for name, subsystem, extra in [("run.exe", 2, set()), ("lua.exe", 3, {"lua51.dll"}),
+                               ("lua-host.exe", 3, {"lua51.dll"}), ("tovrel.dll", None,
+                               {"lua51.dll"}), ("lua51.dll", None, set()),
+                               ("for-lua5.1-hosts/lua51.dll", None, {"lua5.1.dll"})]:
+    pe = pefile.PE(os.path.join(folder, name))
+    dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
+    want = 0x14C if name == "run.exe" else machine
+    check(pe.FILE_HEADER.Machine == want and dlls <= system | extra and
+          (subsystem is None or pe.OPTIONAL_HEADER.Subsystem == subsystem),
+          f"{name}: machine {pe.FILE_HEADER.Machine:#x}, subsystem {pe.OPTIONAL_HEADER.Subsystem}, imports {sorted(dlls)}")
+host_pe = pefile.PE(os.path.join(folder, "lua-host.exe"))
+check(not any(s.Name.startswith(b".debug") for s in host_pe.sections) and
+      host_pe.FILE_HEADER.NumberOfSymbols == 0, "lua-host.exe is stripped")
+
+# Two copies of the launcher start their own scripts with the tail exact.
+script = read(os.path.join(os.path.dirname(here), "e2e", "argv.js"))
+tail = ["plain", "two words", 'say "hi"', "back\\slash", "trail\\", ""]
+for stem in ("greet", "two parts"):
+    shutil.copy(os.path.join(folder, "run.exe"), os.path.join(folder, stem + ".exe"))
+    with open(os.path.join(folder, "data", stem + ".js"), "wb") as f:
+        f.write(script)
+    status, _, _ = run_wine([os.path.join(folder, stem + ".exe")] + tail + [stem], cwd="/")
+    out = wait_for(os.path.join(folder, "data", stem + ".json")) if status == 1 else None
+    got = json.loads(out) if out else {}
+    check(status == 1 and got.get("argv", [None, None])[2:] == tail + [stem] and
+          got.get("cwd", "").lower() == windows_path(os.path.join(folder, "data")).lower(),
+          f"{stem}.exe started data\\{stem}.js in data with its tail ({status}, {got})")
+status, _, _ = run_wine([os.path.join(folder, "run.exe"), "first", "second"], cwd="/")
+out = wait_for(os.path.join(folder, "data", "run-output.json")) if status == 1 else None
+got = json.loads(out) if out else {}
+check(status == 1 and got.get("argv") == ["first", "second"] and
+      got.get("node") == "v" + node_version, f"run.exe started the shipped data\\run.js ({got})")
+
+# lua.exe of the release loads the module beside it, from any current folder.
+status, out, err = run_wine([os.path.join(folder, "lua.exe"), os.path.join(here, "module_answers.lua"),
+                             windows_path(folder)], cwd="/")
+check(status == 0 and out.rstrip().endswith("module answers"),
+      f"lua.exe: require \"tovrel\" and its functions answer ({status}: {out}{err})")
+
+# lua-host.exe: a text from one process to another's window.
+status, out, err = run_wine([os.path.join(folder, "lua-host.exe"), os.path.join(here, "exchange.lua")],
+                            cwd="/")
+check(status == 0 and "arrived: \"from the second process\"" in out,
+      f"lua-host.exe: a text sent by a second host arrives in the first one's window "
+      f"({status}: {out}{err})")
+finish(folder)
