@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bitmap_file.hpp"
-#include "command_line.hpp"
 #include "copy_data.hpp"
+#include "launch_request.hpp"
 #include "listener.hpp"
 
 namespace {

@@ -3,12 +3,16 @@
 #pragma once
 #include <windows.h>
 
-#include "command_line.hpp"
+#include "launch_request.hpp"
 
 // Makes the system folder the only place of every later library load, then loads shell32 and
 // shlwapi from there and takes the three calls the launcher makes of them. False, with nothing
 // taken, when any step fails (a Windows without SetDefaultDllDirectories among them).
 bool loadShellCalls();
+
+// The path rules of the shell's PathFindFileNameW and PathFindExtensionW, as loadShellCalls
+// took them: those that wWinMain composes the request with.
+extern const launcher::pathRules shellPathRules;
 
 // The parts of the distribution that the request relies on: its directory is a folder and the
 // interpreter the shell finds there is a file. Without them the shell would go on to the

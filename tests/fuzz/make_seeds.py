@@ -25,14 +25,14 @@ def path_of(directory, name, fill="a"):
     return "C:\\" + fill * (directory - 3) + "\\" + name
 
 
-# command_line: UTF-16 code units, little-endian: the module path, one zero unit, then the
+# launch_request: UTF-16 code units, little-endian: the module path, one zero unit, then the
 # command line. Lone surrogates are written as they are.
 def launch(module, line):
     return (module + "\0" + line).encode("utf-16-le", "surrogatepass")
 
 
 tools = "C:\\Tools\\run.exe"
-command_line = {
+launch_request = {
     "name-only": launch(tools, "run.exe"),
     "quoted-name-only": launch(tools, '"C:\\Tools\\run.exe" \t '),
     "tail-verbatim": launch(tools, 'run.exe  --verbose "my file.txt" '),
@@ -93,7 +93,7 @@ command_line = {
     "directory-over": launch(path_of(255, "."), ""),
 }
 cjk = "\u65e5"
-command_line.update({
+launch_request.update({
     # Limits count code units, not bytes of a code page.
     "cjk-path-259": launch(path_of(241, "abcdefghijklm.exe", cjk), ""),
     "cjk-path-260": launch(path_of(241, "abcdefghijklmn.exe", cjk), ""),
@@ -320,7 +320,7 @@ for i in range(20):
     cycle.window().listen(0, i, []).put_back(0, i).destroy(i)
 bridge["gone-windows"] = cycle.b
 
-write("command_line", command_line)
+write("launch_request", launch_request)
 write("copy_data", copy_data)
 write("bitmap_file", bitmap_file)
 write("bridge", bridge)

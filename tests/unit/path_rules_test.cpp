@@ -1,26 +1,13 @@
-// The launcher's own path rules against the platform's PathFindFileNameW and PathFindExtensionW
-// (under Wine on the win32 build): both find the same positions in the same module paths.
-#include <windows.h>
-
-#include <shlwapi.h>
-
-#include "command_line.hpp"
+// The launcher's plain path rules against those its platform half takes from the shell
+// (PathFindFileNameW and PathFindExtensionW; under Wine on the win32 build): both find the same
+// positions in the same module paths and compose the same requests.
+#include "start.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-LPCWSTR wide(const char16_t *text) { return reinterpret_cast<LPCWSTR>(text); }
-const char16_t *units(LPCWSTR text) { return reinterpret_cast<const char16_t *>(text); }
-
-const char16_t *platformFileName(const char16_t *path) {
-  return units(PathFindFileNameW(wide(path)));
-}
-const char16_t *platformExtension(const char16_t *name) {
-  return units(PathFindExtensionW(wide(name)));
-}
 
 TEST(PathRules, AgreeWithThePlatformOnModulePaths) {
   const std::u16string paths[] = {
@@ -51,13 +38,14 @@ TEST(PathRules, AgreeWithThePlatformOnModulePaths) {
       u"C:\\\xdc00\\r\xd800.exe",
       u"C:\\" + std::u16string(120, u'\u65e5') + u"\\run.exe",
   };
-  const launcher::pathRules platform{platformFileName, platformExtension};
+  ASSERT_TRUE(loadShellCalls());
+  const launcher::pathRules &platform = shellPathRules;
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::u16string &path = paths[i];
     const char16_t *p = path.c_str();
     const char16_t *name = launcher::fileNameOf(p);
-    EXPECT_EQ(name - p, platformFileName(p) - p) << "path " << i;
-    EXPECT_EQ(launcher::extensionOf(name) - p, platformExtension(name) - p) << "path " << i;
+    EXPECT_EQ(name - p, platform.fileName(p) - p) << "path " << i;
+    EXPECT_EQ(launcher::extensionOf(name) - p, platform.extension(name) - p) << "path " << i;
 
     const launcher::launchRequest plain = launcher::composeLaunch(path, u"a b");
     const launcher::launchRequest native = launcher::composeLaunch(path, u"a b", platform);

@@ -4,8 +4,8 @@
 // request exactly when a limit is passed or the path has no backslash.
 // Input: UTF-16 code units, little-endian (an odd last byte is ignored): the module path, one
 // zero unit, then the command line (both of any units and length).
-#include "command_line.hpp"
 #include "fuzz_check.hpp"
+#include "launch_request.hpp"
 
 #include <string>
 #include <string_view>

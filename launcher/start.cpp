@@ -10,6 +10,10 @@
 
 #include "start.hpp"
 
+// The request's fixed values are the platform's.
+static_assert(launcher::showNormal == SW_SHOWNORMAL);
+static_assert(launcher::launchMask == SEE_MASK_NOCLOSEPROCESS);
+
 namespace {
 
 // The platform's wide characters are the launcher's 16-bit code units.
@@ -39,11 +43,8 @@ HMODULE loadFromSystem(const char16_t *name) {
   return LoadLibraryExW(wide(name), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-const char16_t *platformFileName(const char16_t *path) { return units(shell.fileName(wide(path))); }
-const char16_t *platformExtension(const char16_t *name) {
-  return units(shell.extension(wide(name)));
-}
-constexpr launcher::pathRules platformRules{platformFileName, platformExtension};
+const char16_t *shellFileName(const char16_t *path) { return units(shell.fileName(wide(path))); }
+const char16_t *shellExtension(const char16_t *name) { return units(shell.extension(wide(name))); }
 
 bool exists(const char16_t *path, bool folder) {
   const DWORD attributes = GetFileAttributesW(wide(path));
@@ -52,6 +53,8 @@ bool exists(const char16_t *path, bool folder) {
 }
 
 } // namespace
+
+constexpr launcher::pathRules shellPathRules{shellFileName, shellExtension};
 
 bool loadShellCalls() {
   shell = shellCalls{};
@@ -95,7 +98,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR tail, int) {
   // A path that fills the buffer may have been cut: its length, MAX_PATH, is over the limit.
   const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(modulePath), MAX_PATH);
   const launcher::launchRequest request =
-      launcher::composeLaunch({modulePath, length}, units(tail), platformRules);
+      launcher::composeLaunch({modulePath, length}, units(tail), shellPathRules);
   return request.valid && distributionComplete(request) ? startInterpreter(request) : FALSE;
 }
 

@@ -1,12 +1,9 @@
-#include "command_line.hpp"
+#include "launch_request.hpp"
 
 namespace launcher {
 namespace {
 
 constexpr char16_t interpreter[] = u"bin\\node.exe";
-constexpr char16_t verbOpen[] = u"open";
-constexpr int showNormal = 1;                  // SW_SHOWNORMAL
-constexpr unsigned long noCloseProcess = 0x40; // SEE_MASK_NOCLOSEPROCESS
 
 // Appends count units at buffer[length] when they fit with a NUL behind them in room units.
 bool append(char16_t *buffer, std::size_t &length, std::size_t room, const char16_t *text,
@@ -120,9 +117,9 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
 launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, pathRules rules) {
   launchRequest r{};
   r.file = interpreter;
-  r.verb = verbOpen;
+  r.verb = openVerb;
   r.show = showNormal;
-  r.mask = noCloseProcess;
+  r.mask = launchMask;
   r.valid = compose(r, modulePath, tail, rules);
   if (!r.valid) // never a part of a request
     r.parameters[0] = r.directory[0] = r.interpreterPath[0] = u'\0';

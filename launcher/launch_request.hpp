@@ -11,6 +11,14 @@ namespace launcher {
 // included.
 inline constexpr std::size_t bufferSize = 260;
 
+// The request's fixed values, in the shell's terms: the "open" verb, the window shown normally
+// (SW_SHOWNORMAL), and the process handle asked for and left alone (SEE_MASK_NOCLOSEPROCESS)
+// with no other bit, so the shell's own error display stays on. The platform half checks the
+// numbers against the platform's names.
+inline constexpr char16_t openVerb[] = u"open";
+inline constexpr int showNormal = 1;
+inline constexpr unsigned long launchMask = 0x40;
+
 struct launchRequest {
   bool valid; // false: a limit was passed or the path has no directory; launch nothing
   const char16_t *file;

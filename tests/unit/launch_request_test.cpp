@@ -1,6 +1,6 @@
 // The launcher's pure half on UTF-16 code units: the command-line tail, the composed request
 // and its limits.
-#include "command_line.hpp"
+#include "launch_request.hpp"
 #include "utf16_to_utf8.hpp" // failure messages in UTF-8: GoogleTest prints UTF-16 as escapes
 
 #include <gtest/gtest.h>
