@@ -1,5 +1,5 @@
--- The Lua module tovrel for 32-bit Windows: scripts/rock builds it from a checkout (a binary
--- rock beside the release); publishing it needs a real source.url (docs/runtimes.md).
+-- The Lua module tovrel for 32- and 64-bit Windows: scripts/rock builds it from a checkout (a
+-- binary rock beside the release); publishing it needs a real source.url (docs/runtimes.md).
 rockspec_format = "3.0"
 package = "tovrel"
 version = "1.0.0-1"
@@ -15,7 +15,9 @@ Routes chosen messages of a window to a Lua function (msgListen), sends a string
 by WM_COPYDATA (send), sets a window attribute (setWindowLong), brings a window to the
 foreground (setForegroundWindow), expands a path to its long form (getLongPathName), reads a
 system metric (getSystemMetrics) and renders the shell's small icon for a file-name extension
-as the bytes of a BMP file (getIconForFileType). For 32-bit Windows; PUC Lua 5.1 and LuaJIT 2.1.
+as the bytes of a BMP file (getIconForFileType). For 32-bit and 64-bit Windows (x86 and x64),
+with PUC Lua 5.1 or LuaJIT 2.1 of the same width; on 64-bit Windows window procedures, wParam,
+lParam, attribute values and results travel whole as 64-bit values.
 ]],
   license = "MIT",
 }
@@ -27,7 +29,8 @@ build = {
   type = "builtin",
   -- The sources need no compiler flag of their own: they use no exceptions, no RTTI and nothing
   -- of the C++ library, so a plain shared link takes no C or C++ run-time DLL. The entry point
-  -- is the one name marked for export.
+  -- is the one name marked for export, and the compiler's own target (_WIN64 or not) sets the
+  -- width of pointer-sized values.
   modules = {
     tovrel = {
       sources = {

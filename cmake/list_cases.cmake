@@ -1,9 +1,11 @@
 # cmake -DPROGRAM=... -DNAME=... -DOUTPUT=... [-DWINE=scripts/wine] -DRUN_CASE=... -P list_cases.cmake
+# (WINE: the command that runs a Windows program, its words separated by |)
 # Run after a GoogleTest program is built: reads its cases (--gtest_list_tests, under Wine with
 # the prefix's server up, its CR LF line ends stripped) and writes OUTPUT, which CTest includes:
 # one test per case, NAME.Suite.Case, each in a process of its own through RUN_CASE, which passes
 # only when the program exits with 0 after running exactly that one case.
 if(WINE)
+  string(REPLACE "|" ";" WINE "${WINE}")
   execute_process(COMMAND ${WINE} --server warm RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${NAME}: the Wine prefix's server could not be started")

@@ -1,5 +1,5 @@
-# The other Lua 5.1 runtimes of 32-bit Windows that the win32 tests run the module under, each in
-# a folder of its own with the same tovrel.dll beside it:
+# The other Lua 5.1 runtimes that the Windows tests run the module under (for the build's width),
+# each in a folder of its own with the same tovrel.dll beside it:
 #   luajit/   LuaJIT 2.1 as lua51.dll (cross-built from Debian's source package), luajit.exe and
 #             the same lua-host.exe
 #   lua5.1/   PUC Lua 5.1.5 as lua5.1.dll with its lua.exe, and the forwarding lua51.dll
@@ -28,8 +28,15 @@ if(NOT EXISTS ${luajit_src}/src/luajit.h)
   endif()
 endif()
 
-# Its host tools are 32-bit programs of this machine; CCDEBUG= undoes Debian's -g, and a static
-# libgcc spares the DLL of 64-bit division.
+# Its host tools are programs of this machine of the target's width; CCDEBUG= undoes Debian's -g,
+# and a static libgcc spares the DLL of 64-bit division.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(luajit_host_cc gcc)
+  set(luajit_cross x86_64-w64-mingw32-)
+else()
+  set(luajit_host_cc "gcc -m32")
+  set(luajit_cross i686-w64-mingw32-)
+endif()
 if(CMAKE_GENERATOR MATCHES "Make")
   set(luajit_make $(MAKE))
 else()
@@ -39,7 +46,7 @@ set(luajit_outputs ${TOVREL_LUAJIT_DIR}/lua51.dll ${TOVREL_LUAJIT_DIR}/luajit.ex
 add_custom_command(
   OUTPUT ${luajit_outputs}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVREL_LUAJIT_DIR}
-  COMMAND ${luajit_make} -s -C ${luajit_src}/src "HOST_CC=gcc -m32" CROSS=i686-w64-mingw32-
+  COMMAND ${luajit_make} -s -C ${luajit_src}/src "HOST_CC=${luajit_host_cc}" CROSS=${luajit_cross}
           CC=gcc-win32 TARGET_SYS=Windows CCDEBUG= LDFLAGS=-static-libgcc
   COMMAND ${CMAKE_COMMAND} -E copy ${luajit_src}/src/lua51.dll ${luajit_src}/src/luajit.exe
           ${TOVREL_LUAJIT_DIR}

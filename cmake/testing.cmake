@@ -12,7 +12,18 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
+# Windows programs run under the project's prefix of the build's width (scripts/wine).
+if(TOVREL_WIN64)
+  set(TOVREL_WINE env WINE_ARCH=win64 ${CMAKE_SOURCE_DIR}/scripts/wine)
+else()
+  set(TOVREL_WINE ${CMAKE_SOURCE_DIR}/scripts/wine)
+endif()
+# The width of the module's pointer-sized values, which the Lua suites are told.
+if(TOVREL_WIN64)
+  set(TOVREL_VALUE_BITS 64)
+else()
+  set(TOVREL_VALUE_BITS 32)
+endif()
 # The test tools need pefile and Pillow, which the system's interpreter has (a python3 first on
 # PATH may be another one without them).
 set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the test tools")
@@ -26,6 +37,17 @@ if(TOVREL_WIN32)
   add_test(NAME wine_server_stop COMMAND ${TOVREL_WINE} --server stop)
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
+  set(TOVREL_WINE_SERVER_TESTS wine_server_start wine_server_stop)
+  # The 32-bit launcher also runs in the 64-bit prefix (as on 64-bit Windows).
+  if(NOT TOVREL_WIN64)
+    add_test(NAME wine64_server_start COMMAND ${TOVREL_WINE} --server start)
+    add_test(NAME wine64_server_stop COMMAND ${TOVREL_WINE} --server stop)
+    set_tests_properties(wine64_server_start PROPERTIES FIXTURES_SETUP wine_server
+                         ENVIRONMENT WINE_ARCH=win64)
+    set_tests_properties(wine64_server_stop PROPERTIES FIXTURES_CLEANUP wine_server
+                         ENVIRONMENT WINE_ARCH=win64)
+    list(APPEND TOVREL_WINE_SERVER_TESTS wine64_server_start wine64_server_stop)
+  endif()
 endif()
 
 # tovrel_wine_fixture(): every test of the calling directory needs the wineservers. Each
@@ -36,9 +58,13 @@ function(tovrel_wine_fixture)
     return()
   endif()
   get_property(tests DIRECTORY PROPERTY TESTS)
-  list(REMOVE_ITEM tests wine_server_start wine_server_stop)
+  list(REMOVE_ITEM tests ${TOVREL_WINE_SERVER_TESTS})
   if(tests)
     set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine_server)
+    # Every program a test of the 64-bit build starts runs in the 64-bit prefix.
+    if(TOVREL_WIN64)
+      set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT WINE_ARCH=win64)
+    endif()
   endif()
 endfunction()
 
@@ -55,8 +81,9 @@ function(tovrel_unit_test name)
     file(WRITE ${cases} "add_test(${name}_not_built ${name}_not_built)\n")
   endif()
   set(wine)
-  if(TOVREL_WIN32)
-    set(wine -DWINE=${TOVREL_WINE})
+  if(TOVREL_WIN32) # the command may be a list (env WINE_ARCH=win64 ...): passed with | for ;
+    string(REPLACE ";" "|" command "${TOVREL_WINE}")
+    set(wine -DWINE=${command})
   endif()
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DOUTPUT=${cases}
@@ -104,7 +131,8 @@ function(tovrel_lua_test name script)
       endif()
       list(APPEND args ${a})
     endforeach()
-    set(env "LUA_PATH=${CMAKE_SOURCE_DIR}/tests/lua/?.lua\;\;" "TOVREL_LUA_RUNTIME=${runtime}")
+    set(env "LUA_PATH=${CMAKE_SOURCE_DIR}/tests/lua/?.lua\;\;" "TOVREL_LUA_RUNTIME=${runtime}"
+            "TOVREL_VALUE_BITS=${TOVREL_VALUE_BITS}")
     if(runtime STREQUAL "luajit")
       if(arg_PLAIN)
         set(cmd ${TOVREL_WINE} ${TOVREL_LUAJIT_DIR}/luajit.exe)

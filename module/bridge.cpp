@@ -93,8 +93,8 @@ int dispatchMessage(lua_State *L) {
     return 0;
   pushHandle(L, m->hwnd);
   pushInt32Of(L, m->msg);
-  pushInt32Of(L, m->wParam);
-  pushInt32Of(L, m->lParam);
+  pushPointerValueOf(L, m->wParam);
+  pushPointerValueOf(L, m->lParam);
   if (m->msg == WM_COPYDATA)
     pushReceivedText(L, m->lParam);
   else
@@ -126,8 +126,8 @@ void dispatch(Listening &l, const Message &m) {
     if (lua_type(H, -1) == LUA_TFUNCTION) {
       pushHandle(H, m.hwnd);
       pushInt32Of(H, m.msg);
-      pushInt32Of(H, m.wParam);
-      pushInt32Of(H, m.lParam);
+      pushPointerValueOf(H, m.wParam);
+      pushPointerValueOf(H, m.lParam);
       lua_pushnil(H);
       lua_pcall(H, 5, 0, 0);
       lua_settop(H, top);
@@ -344,11 +344,12 @@ void makeAnchor(lua_State *L) {
 int send(lua_State *L) {
   HWND hwnd = toHandle<HWND>(L, 1);
   CopyPayload payload = composeCopyData(luaL_checkstring(L, 2));
+  luaL_argcheck(L, payload.data != nullptr, 2, "text too long for one copy-data message");
   COPYDATASTRUCT cds{};
   cds.dwData = 0;
   cds.cbData = payload.size;
   cds.lpData = const_cast<void *>(payload.data);
-  pushInt32Of(L, SendMessageA(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+  pushPointerValueOf(L, SendMessageA(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
   return 1;
 }
 
@@ -367,7 +368,7 @@ int msgListen(lua_State *L) {
   appendMsgIds(L);
   luaL_argcheck(L, setHandlerName(listener, checkStrictString(L, 3)), 3,
                 "name longer than 255 bytes");
-  pushHandle(L, subclass(hwnd));
+  pushPointerValueOf(L, procedureValue(subclass(hwnd)));
   return 1;
 }
 

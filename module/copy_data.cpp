@@ -4,8 +4,12 @@
 
 namespace tovrel {
 
-CopyPayload composeCopyData(const char *text) {
-  return {text, static_cast<std::uint32_t>(std::strlen(text) + 1)};
+CopyPayload composeCopyData(const char *text) { return copyDataOf(text, std::strlen(text)); }
+
+CopyPayload copyDataOf(const char *text, std::size_t length) {
+  if (length >= UINT32_MAX)
+    return {nullptr, 0};
+  return {text, static_cast<std::uint32_t>(length + 1)};
 }
 
 std::string_view receivedText(CopyPayload payload) {

@@ -6,12 +6,24 @@
 #include "lua_args.hpp"
 
 namespace tovrel {
+namespace {
+
+// The attribute call of the value's width: 32-bit values through SetWindowLongA, pointer-sized
+// ones (64-bit Windows) through SetWindowLongPtrA.
+inline LONG setAttribute(HWND window, int index, std::int32_t value) {
+  return SetWindowLongA(window, index, value);
+}
+inline LONG_PTR setAttribute(HWND window, int index, std::int64_t value) {
+  return SetWindowLongPtrA(window, index, value);
+}
+
+} // namespace
 
 int setWindowLong(lua_State *L) {
   HWND window = toHandle<HWND>(L, 1);
   int index = toInt32(L, 2);
-  LONG value = toInt32(L, 3);
-  pushInt32(L, SetWindowLongA(window, index, value));
+  PointerValue value = toPointerValue(L, 3);
+  pushPointerValueOf(L, setAttribute(window, index, value));
   return 1;
 }
 

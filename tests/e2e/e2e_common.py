@@ -61,5 +61,6 @@ def wait_for(path, seconds=20.0):
 
 def stop_prefix(display):
     """Ends whatever still runs in the prefix of that display variant (a blocked dialog)."""
-    prefix = os.path.join(ROOT, "build", "wine" if display == "null" else "wine-" + display)
+    base = "wine64" if os.environ.get("WINE_ARCH") == "win64" else "wine"
+    prefix = os.path.join(ROOT, "build", base if display == "null" else base + "-" + display)
     subprocess.run(["timeout", "30", "wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix))

@@ -34,6 +34,18 @@ if not os.path.isfile(os.path.join(locales, LOCALES[page], "LC_CTYPE")):
 locale = {"LOCPATH": locales, "LC_ALL": LOCALES[page]}
 
 
+def node_arch(path):
+    """process.arch of the Node.js whose PE image is at path, from its machine field."""
+    with open(path, "rb") as f:
+        image = f.read(4096)
+    header = int.from_bytes(image[0x3C:0x40], "little")
+    machine = int.from_bytes(image[header + 4:header + 6], "little")
+    return {0x14C: "ia32", 0x8664: "x64"}[machine]
+
+
+NODE_ARCH = node_arch(node_exe)
+
+
 @dataclass
 class Pad:
     """A launcher folder whose Windows path is `length` code units long, in components of
@@ -365,6 +377,7 @@ def expect(row, index):
                 ("script", report["argv"][1], Lwin + "\\data\\" + row.stem + ".js"),
                 ("arguments", report["argv"][2:], row.argv),
                 ("working directory", report["cwd"], Lwin + "\\data"),
+                ("architecture", report.get("arch"), NODE_ARCH),
             ] if got != want]
     elif row.parameters is not None:
         where = L if row.program == "recorder" else os.path.join(L, "data", "bin")

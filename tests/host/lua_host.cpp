@@ -79,7 +79,7 @@ bool dispatchFor(std::int32_t ms, bool stoppable) {
 }
 
 int makeWindow(lua_State *L) {
-  LRESULT result = optInt32(L, 1, 0);
+  LRESULT result = optPointerValue(L, 1);
   // A message-only window costs a tenth of a top-level one to make under Wine.
   bool messageOnly = lua_toboolean(L, 2) != 0;
   HWND window = nullptr;
@@ -135,15 +135,15 @@ int exitHost(lua_State *L) {
 
 int post(lua_State *L) {
   BOOL posted = PostMessageA(checkWindow(L, 1), static_cast<UINT>(checkInt32(L, 2)),
-                             toWParam(optInt32(L, 3, 0)), toLParam(optInt32(L, 4, 0)));
+                             toWParam(optPointerValue(L, 3)), toLParam(optPointerValue(L, 4)));
   pushInt32(L, posted);
   return 1;
 }
 
 int sendRaw(lua_State *L) {
   LRESULT result = SendMessageA(checkWindow(L, 1), static_cast<UINT>(checkInt32(L, 2)),
-                                toWParam(optInt32(L, 3, 0)), toLParam(optInt32(L, 4, 0)));
-  pushInt32(L, static_cast<std::int32_t>(result));
+                                toWParam(optPointerValue(L, 3)), toLParam(optPointerValue(L, 4)));
+  pushPointerValue(L, result);
   return 1;
 }
 
@@ -156,7 +156,7 @@ int copyData(lua_State *L) {
                 "cbData must lie between 0 and the length of the bytes");
   COPYDATASTRUCT data{0, static_cast<DWORD>(count), const_cast<char *>(bytes)};
   LRESULT result = SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-  pushInt32(L, static_cast<std::int32_t>(result));
+  pushPointerValue(L, result);
   return 1;
 }
 

@@ -62,8 +62,11 @@ t.case("a listed message other than WM_COPYDATA gives nil as fifth argument", fu
 end)
 
 t.case("wParam and lParam with the top bit set arrive negative", function()
+  -- The top bit of 32: negative in the 32-bit module, positive in the 64-bit one.
   host.sendraw(w, WM_USER + 1, 0x80000000, 0xFFFFFFFF)
-  checkCall(take()[1], w, WM_USER + 1, -2147483648, -1, nil)
+  checkCall(take()[1], w, WM_USER + 1, t.asPointer(0x80000000), t.asPointer(0xFFFFFFFF), nil)
+  host.sendraw(w, WM_USER + 1, -1, -2 ^ 31)
+  checkCall(take()[1], w, WM_USER + 1, -1, -2 ^ 31, nil)
   host.sendraw(w, WM_USER + 1, 0x7FFFFFFF, -2)
   checkCall(take()[1], w, WM_USER + 1, 0x7FFFFFFF, -2, nil)
 end)
@@ -152,11 +155,11 @@ end)
 
 t.group("results")
 
-t.case("send gives the receiver's result as a signed 32-bit number", function()
-  for _, c in ipairs({{0, 0}, {-1, -1}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000, -2147483648}}) do
-    local r = host.window(c[1])
+t.case("send gives the receiver's result as a signed number of the module's width", function()
+  for _, v in ipairs({0, -1, 0x7FFFFFFF, 0x80000000, -2 ^ 31}) do
+    local r = host.window(v)
     t.truthy(m.msgListen(r, {}, "onMessage") ~= 0, "subclassed")
-    t.eq(m.send(r, "x"), c[2], "result " .. c[1])
+    t.eq(m.send(r, "x"), t.asPointer(v), "result " .. v)
   end
   take()
   t.eq(m.send(0, "x"), 0, "no window")

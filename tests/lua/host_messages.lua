@@ -50,11 +50,10 @@ end
 
 t.group("sendraw")
 
-t.case("gives the window's result as a signed 32-bit integer", function()
-  for _, c in ipairs {{0, 0}, {5, 5}, {-5, -5}, {2147483647, 2147483647},
-                      {-2147483648, -2147483648}, {4294967295, -1}} do
-    local w = host.window(c[1])
-    t.eq(host.sendraw(w, WM_COPYDATA, 0, 0), c[2], "result " .. c[1])
+t.case("gives the window's result as a signed integer of the module's width", function()
+  for _, v in ipairs {0, 5, -5, 2147483647, -2147483648, 4294967295} do
+    local w = host.window(v)
+    t.eq(host.sendraw(w, WM_COPYDATA, 0, 0), t.asPointer(v), "result " .. v)
   end
 end)
 

@@ -1,7 +1,9 @@
 -- One integer rule on every Lua 5.1 runtime: an integer argument of the module, and of the host,
 -- is its number rounded to nearest with ties to even, then its low 32 bits read as signed; from
 -- 2^51 on the rounded value modulo 2^32; NaN and the infinities 0; anything that is no number 0.
--- The same table runs natively, under PUC Lua and under LuaJIT.
+-- The same table runs natively, under PUC Lua and under LuaJIT. A pointer-sized value (here an
+-- attribute value and a window's result) follows the same rule at its width: 32 bits, or 64 bits
+-- in the 64-bit module, whose column is the third where it differs.
 local t = require "testlib"
 local m = require "tovrel"
 
@@ -11,15 +13,23 @@ local cases = {
   {0, 0}, {-0.0, 0}, {1, 1}, {-1, -1},
   {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-2.5, -2}, {-3.5, -4},
   {2.7, 3}, {-2.7, -3}, {0.49999999999999994, 0}, {1e-300, 0}, {5e-324, 0},
-  {2 ^ 31 - 1, 2147483647}, {2 ^ 31, -2147483648}, {0x90000000, -1879048192},
-  {4294967295, -1}, {2 ^ 32, 0}, {2 ^ 32 + 32, 32}, {2 ^ 32 + 2.5, 2},
-  {-2 ^ 31, -2147483648}, {-2 ^ 31 - 1, 2147483647}, {-(2 ^ 32 + 32), -32},
-  {2 ^ 51 - 0.5, 0}, {2 ^ 51 + 1.5, 2}, {2 ^ 52 + 1, 1}, {2 ^ 53 + 6, 6},
-  {2 ^ 60 + 2 ^ 31, -2147483648}, {-(2 ^ 60 + 2 ^ 31 + 2 ^ 8), 2147483392}, {2 ^ 1000, 0},
+  {2 ^ 31 - 1, 2147483647}, {2 ^ 31, -2147483648, 2 ^ 31}, {0x90000000, -1879048192, 0x90000000},
+  {4294967295, -1, 4294967295}, {2 ^ 32, 0, 2 ^ 32}, {2 ^ 32 + 32, 32, 2 ^ 32 + 32},
+  {2 ^ 32 + 2.5, 2, 2 ^ 32 + 2}, {2 ^ 40 + 3, 3, 2 ^ 40 + 3},
+  {-2 ^ 31, -2147483648}, {-2 ^ 31 - 1, 2147483647, -2 ^ 31 - 1}, {-(2 ^ 32 + 32), -32, -(2 ^ 32 + 32)},
+  {2 ^ 51 - 0.5, 0, 2 ^ 51}, {2 ^ 51 + 1.5, 2, 2 ^ 51 + 2}, {2 ^ 52 + 1, 1, 2 ^ 52 + 1},
+  {2 ^ 53, 0, 2 ^ 53}, {2 ^ 53 + 6, 6, 2 ^ 53 + 6},
+  {2 ^ 60 + 2 ^ 31, -2147483648, 2 ^ 60 + 2 ^ 31},
+  {-(2 ^ 60 + 2 ^ 31 + 2 ^ 8), 2147483392, -(2 ^ 60 + 2 ^ 31 + 2 ^ 8)},
+  {2 ^ 63, 0, -2 ^ 63}, {-2 ^ 63, 0, -2 ^ 63}, {2 ^ 64, 0}, {2 ^ 64 + 2 ^ 12, 4096},
+  {-(2 ^ 64 + 2 ^ 13), -8192}, {2 ^ 1000, 0},
   {1 / 0, 0}, {-1 / 0, 0}, {0 / 0, 0},
-  {"0x90000000", -1879048192}, {"4294967295", -1}, {"2.5", 2}, {" 11 ", 11}, {"-3.5", -4},
-  {"abc", 0}, {"", 0}, {false, 0}, {true, 0}, {{}, 0}, {print, 0},
+  {"0x90000000", -1879048192, 0x90000000}, {"4294967295", -1, 4294967295}, {"2.5", 2},
+  {" 11 ", 11}, {"-3.5", -4}, {"abc", 0}, {"", 0}, {false, 0}, {true, 0}, {{}, 0}, {print, 0},
 }
+-- The column of this module's width.
+local column = t.valueBits == 64 and 3 or 2
+local function want(c) return c[column] or c[2] end
 
 local function describe(v)
   if type(v) == "number" then return string.format("%.17g", v) end
@@ -44,8 +54,8 @@ end
 t.group("one rule, the module and the host")
 for _, c in ipairs(cases) do
   t.case(describe(c[1]), function()
-    t.eq(byModule(c[1]), c[2], "module")
-    if tonumber(c[1]) then t.eq(byHost(c[1]), c[2], "host") end
+    t.eq(byModule(c[1]), want(c), "module")
+    if tonumber(c[1]) then t.eq(byHost(c[1]), want(c), "host") end
   end)
 end
 t.case("a missing argument and nil", function()
@@ -68,7 +78,17 @@ end)
 -- Lua's own lua_tointeger differs between the runtimes, which is why the module does not use it.
 t.group("lua_tointeger of each runtime, beside the rule")
 local function below51(v) return type(v) ~= "number" or math.abs(v) < 2 ^ 51 end
-if jit then
+if t.valueBits == 64 then
+  t.case("PUC Lua and LuaJIT for x64 truncate fractions and keep 64 bits", function()
+    t.eq(host.tointeger(2.7), 2, "2.7")
+    t.eq(host.tointeger(-2.7), -2, "-2.7")
+    t.eq(host.tointeger(2.5), 2, "2.5")
+    t.eq(host.tointeger(3.5), 3, "3.5")
+    for _, v in ipairs({0x90000000, 4294967295, 2 ^ 32 + 32, -2 ^ 31 - 1, 2 ^ 53}) do
+      t.eq(host.tointeger(v), v, describe(v))
+    end
+  end)
+elseif jit then
   t.case("LuaJIT on x86 truncates fractions and saturates outside 32 bits", function()
     t.eq(host.tointeger(2.7), 2, "2.7")
     t.eq(host.tointeger(-2.7), -2, "-2.7")

@@ -6,6 +6,17 @@ local M = {passed = 0, failed = 0, skipped = 0}
 local runtime = os.getenv("TOVREL_LUA_RUNTIME")
 assert(not runtime or runtime == (jit and "luajit" or "puc"), "not running under " .. tostring(runtime))
 
+-- The width of the module's pointer-sized values, as the test command says (32 unless told).
+M.valueBits = tonumber(os.getenv("TOVREL_VALUE_BITS")) or 32
+
+-- What a pointer-sized integer v (an exact Lua integer) arrives as from the platform: itself in
+-- 64 bits; in 32 bits its low 32 bits, read as signed.
+function M.asPointer(v)
+  if M.valueBits == 64 then return v end
+  v = v % 2 ^ 32
+  return v >= 2 ^ 31 and v - 2 ^ 32 or v
+end
+
 local group = ""
 
 local function describe(v)

@@ -24,12 +24,12 @@ local function pathOfLength(length)
 end
 
 t.group("setWindowLong")
-t.case("previous values of GWL_USERDATA, the top bit set arriving negative", function()
+t.case("previous values of GWL_USERDATA, the top bit of 32 set arriving negative in 32 bits", function()
   local w = host.window()
   local steps = {
     {0x12345678, 0},
     {0x87654321, 0x12345678},
-    {-1, 0x87654321 - 2 ^ 32},
+    {-1, t.asPointer(0x87654321)},
     {0, -1},
   }
   for _, s in ipairs(steps) do

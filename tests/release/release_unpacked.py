@@ -7,7 +7,8 @@ start their scripts with the tail exact; lua.exe loads the module and its functi
 text sent from one lua-host.exe to another's window arrives.
 
 usage: release_unpacked.py ZIP DIST LUA_TARBALL NODE_LICENCE_DIR ARCH
-  ARCH: win32 or win64, the machine every program and library must be built for
+  ARCH: win32 or win64, the machine every program and library must be built for, but run.exe,
+  which is a 32-bit program in both
 """
 import hashlib
 import json
@@ -108,9 +109,10 @@ for name, subsystem, extra in [("run.exe", 2, set()), ("lua.exe", 3, {"lua51.dll
                                ("for-lua5.1-hosts/lua51.dll", None, {"lua5.1.dll"})]:
     pe = pefile.PE(os.path.join(folder, name))
     dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
-    check(pe.FILE_HEADER.Machine == machine and dlls <= system | extra and
+    want = 0x14C if name == "run.exe" else machine
+    check(pe.FILE_HEADER.Machine == want and dlls <= system | extra and
           (subsystem is None or pe.OPTIONAL_HEADER.Subsystem == subsystem),
-          f"{name}: {arch}, subsystem {pe.OPTIONAL_HEADER.Subsystem}, imports {sorted(dlls)}")
+          f"{name}: machine {pe.FILE_HEADER.Machine:#x}, subsystem {pe.OPTIONAL_HEADER.Subsystem}, imports {sorted(dlls)}")
 host_pe = pefile.PE(os.path.join(folder, "lua-host.exe"))
 check(not any(s.Name.startswith(b".debug") for s in host_pe.sections) and
       host_pe.FILE_HEADER.NumberOfSymbols == 0, "lua-host.exe is stripped")

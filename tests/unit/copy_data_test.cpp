@@ -27,6 +27,20 @@ TEST(ComposeCopyData, SendsTheTextUpToItsFirstZeroAndOneZeroByte) {
   }
 }
 
+// cbData is 32 bits on 64-bit Windows too: a text of 2^32 - 1 bytes or more has no payload.
+TEST(ComposeCopyData, ATextBeyondThe32BitSizeHasNoPayload) {
+  const char *text = "x";
+  EXPECT_EQ(tovrel::copyDataOf(text, 0xFFFFFFFEu).size, 0xFFFFFFFFu);
+  EXPECT_EQ(tovrel::copyDataOf(text, 0xFFFFFFFEu).data, text);
+  for (std::uint64_t length : {std::uint64_t{0xFFFFFFFFu}, std::uint64_t{1} << 32}) {
+    if (static_cast<std::size_t>(length) != length)
+      continue; // no such string in a 32-bit process
+    CopyPayload p = tovrel::copyDataOf(text, static_cast<std::size_t>(length));
+    EXPECT_EQ(p.data, nullptr) << length;
+    EXPECT_EQ(p.size, 0u) << length;
+  }
+}
+
 TEST(ReceivedText, EndsAtTheFirstZeroWithinTheBytesReceived) {
   struct Case {
     std::string bytes;
