@@ -1,12 +1,14 @@
-# Lua 5.1.5 from Debian's orig tarball (fetched and checked by scripts/setup), on every build:
-# natively a shared library of our own with the API's argument checks and the build's sanitizers,
-# so that a fault in a Lua state shows where it happens; cross-built by its own makefile on the
-# win32 build, as lua51.dll (the runtime the module and the hosts link) and as lua5.1.dll (for
-# the hosts of cmake/runtimes.cmake).
+# Lua 5.1 from Debian's orig tarball of the version pinned-downloads.txt gives (fetched and checked
+# by scripts/setup), on every build: natively a shared library of our own with the API's argument
+# checks and the build's sanitizers, so that a fault in a Lua state shows where it happens;
+# cross-built by its own makefile on the Windows builds, as lua51.dll (the runtime the module and
+# the hosts link) and, through tovrel_puc_lua, as lua5.1.dll (a test runtime of tests/runtimes).
 set(lua_tgz ${TOVREL_PIN_LUA5_1_PATH})
 tovrel_checked_tarball(${lua_tgz} ${TOVREL_PIN_LUA5_1_INTEGRITY})
+# The tarball's one folder, lua-<version>.
+set(LUA51_TARBALL_DIR lua-${TOVREL_PIN_LUA5_1_VERSION})
 
-set(lua_root ${CMAKE_BINARY_DIR}/lua-5.1.5)
+set(lua_root ${CMAKE_BINARY_DIR}/${LUA51_TARBALL_DIR})
 set(lua_src ${lua_root}/src)
 if(NOT EXISTS ${lua_src}/lua.h)
   file(ARCHIVE_EXTRACT INPUT ${lua_tgz} DESTINATION ${CMAKE_BINARY_DIR})
@@ -49,15 +51,15 @@ if(NOT TOVREL_WIN32)
   return()
 endif()
 
-# tovrel_puc_lua(DIR DLL OUTPUTS_VAR): Lua 5.1.5 in DIR as the runtime DLL (its import library
+# tovrel_puc_lua(DIR DLL OUTPUTS_VAR): PUC Lua in DIR as the runtime DLL (its import library
 # libDLL.a beside it) and the stock interpreter lua.exe linked to it; OUTPUTS_VAR names the three.
 # Lua's makefile archives liblua.a with AR and RANLIB and links lua.exe against it. Here AR links
 # the objects into the DLL with its import library instead, RANLIB strips that DLL, and the link
 # flags take libgcc statically: the stock mingw recipe would need libgcc_s_dw2-1.dll.
 function(tovrel_puc_lua dir dll outputs_var)
-  set(src ${dir}/lua-5.1.5/src)
+  set(src ${dir}/${LUA51_TARBALL_DIR}/src)
   if(NOT EXISTS ${src}/lua.h)
-    file(ARCHIVE_EXTRACT INPUT ${lua_tgz} DESTINATION ${dir})
+    file(ARCHIVE_EXTRACT INPUT ${TOVREL_PIN_LUA5_1_PATH} DESTINATION ${dir})
   endif()
   set(cc ${CMAKE_C_COMPILER})
   set(outputs ${dir}/${dll} ${dir}/lib${dll}.a ${dir}/lua.exe)
@@ -69,7 +71,7 @@ function(tovrel_puc_lua dir dll outputs_var)
             LUA_A=${dll} LUA_T=lua.exe "MYCFLAGS=-DLUA_BUILD_AS_DLL -w" MYLIBS=
             "MYLDFLAGS=-s -static-libgcc" lua.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${src}/${dll} ${src}/lib${dll}.a ${src}/lua.exe ${dir}
-    COMMENT "Cross-building Lua 5.1.5 as ${dll}"
+    COMMENT "Cross-building Lua ${TOVREL_PIN_LUA5_1_VERSION} as ${dll}"
     VERBATIM)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()

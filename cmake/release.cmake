@@ -30,7 +30,7 @@ function(tovrel_release)
     "data/bin/node.exe=${arg_NODE_DIR}/bin/node.exe"
     "data/run.js=${CMAKE_SOURCE_DIR}/release/run.js"
     "LICENSE=${CMAKE_SOURCE_DIR}/LICENSE"
-    "notices/Lua-5.1.5.txt=${CMAKE_BINARY_DIR}/lua-5.1.5/COPYRIGHT"
+    "notices/Lua-${TOVREL_PIN_LUA5_1_VERSION}.txt=${CMAKE_BINARY_DIR}/${LUA51_TARBALL_DIR}/COPYRIGHT"
     "notices/Node.js-${node_version}.txt=${node_licence}"
     "notices/mingw-w64-runtime.txt=/usr/share/doc/${arg_MINGW_DEV}/copyright"
     "notices/gcc-runtime.txt=/usr/share/doc/${arg_GCC_RUNTIME}/copyright")
@@ -39,6 +39,7 @@ function(tovrel_release)
     OUTPUT ${zip} ${dist}/SHA256SUMS
     COMMAND ${CMAKE_COMMAND} "-DINPUTS=${inputs}" -DDIST=${dist} -DZIP=${zip}
             -DVERSION=${PROJECT_VERSION} -DARCH=${arg_ARCH} -DNODE_VERSION=${node_version}
+            -DLUA_VERSION=${TOVREL_PIN_LUA5_1_VERSION}
             -DMINGW_DEV=${arg_MINGW_DEV} -DGCC_RUNTIME=${arg_GCC_RUNTIME}
             -DREADME=${CMAKE_SOURCE_DIR}/release/README.txt.in -P ${script}
     DEPENDS run tovrel lua-host lua51_forward lua51_build ${script}

@@ -1,5 +1,6 @@
 # cmake -DINPUTS=<name=source;...> -DDIST=<dir> -DZIP=<file> -DVERSION=... -DARCH=...
-#       -DNODE_VERSION=... -DMINGW_DEV=<deb> -DGCC_RUNTIME=<deb> -DREADME=<README.txt.in>
+#       -DNODE_VERSION=... -DLUA_VERSION=... -DMINGW_DEV=<deb> -DGCC_RUNTIME=<deb>
+#       -DREADME=<README.txt.in>
 #       -P release_files.cmake
 # Fills DIST with exactly the release's files (names with '/'), README.txt and SHA256SUMS of
 # every other file, then zips it with the files at the top and fixed times, so the same inputs

@@ -1,10 +1,13 @@
-# GoogleTest for the C++ suites (Debian's build natively, its sources cross-built for win32),
-# and the helpers that register every suite with CTest.
+# The test rig's settings (TOVREL_TESTS): GoogleTest for the C++ suites (Debian's build natively,
+# its sources cross-built for win32), the test runtimes' folders (tests/runtimes), and the helpers
+# that register every suite with CTest.
 if(TOVREL_WIN32)
+  set(TOVREL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+      "GoogleTest's sources, cross-built for the Windows builds")
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_subdirectory(${TOVREL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   # The win32 thread model has no std::mutex, which only GoogleTest's Notification needs.
   target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
   target_compile_options(gtest PUBLIC -include ${CMAKE_SOURCE_DIR}/tests/unit/gtest_win32.h)
@@ -71,7 +74,7 @@ endfunction()
 # tovrel_unit_test(NAME SOURCES... [LIBS libs...]): a GoogleTest program whose every case runs as
 # a CTest test of its own, NAME.Suite.Case, in a process of its own (under Wine on the win32
 # build, with the wineservers' fixture): no case passes because of what another left behind.
-# The cases are read from the program after it is built (cmake/list_cases.cmake).
+# The cases are read from the program after it is built (tests/list_cases.cmake).
 function(tovrel_unit_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
@@ -88,17 +91,20 @@ function(tovrel_unit_test name)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DOUTPUT=${cases}
             -DRUN_CASE=${CMAKE_SOURCE_DIR}/tests/run_case ${wine}
-            -P ${CMAKE_SOURCE_DIR}/cmake/list_cases.cmake
+            -P ${CMAKE_SOURCE_DIR}/tests/list_cases.cmake
     VERBATIM)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases})
 endfunction()
 
-# The Lua runtimes every Lua suite runs under: PUC Lua 5.1 on both builds and, on the win32
-# build, LuaJIT 2.1 too, with the same tovrel.dll and lua-host.exe beside its lua51.dll
-# (cmake/runtimes.cmake). A suite's test is NAME under PUC Lua and NAME_luajit under LuaJIT.
+# The Lua runtimes every Lua suite runs under: PUC Lua 5.1 on both builds and, on the Windows
+# builds, LuaJIT 2.1 too, with the same tovrel.dll and lua-host.exe beside its lua51.dll in
+# TOVREL_LUAJIT_DIR, and PUC Lua as lua5.1.dll with the forwarder in TOVREL_LUA51DLL_DIR (built by
+# tests/runtimes). A suite's test is NAME under PUC Lua and NAME_luajit under LuaJIT.
 set(TOVREL_LUA_RUNTIMES puc)
 if(TOVREL_WIN32)
   list(APPEND TOVREL_LUA_RUNTIMES luajit)
+  set(TOVREL_LUAJIT_DIR ${CMAKE_BINARY_DIR}/luajit)
+  set(TOVREL_LUA51DLL_DIR ${CMAKE_BINARY_DIR}/lua5.1)
 endif()
 
 # tovrel_runtime_suffix(VAR RUNTIME): "" for PUC Lua, "_luajit" for LuaJIT.
