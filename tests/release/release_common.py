@@ -21,8 +21,13 @@ def unpack(zip_path, prefix="tovrel-release-"):
 
 
 def run_wine(args, cwd, timeout=60, env=None):
-    """Runs a Windows console program under the project's prefix; (status, stdout, stderr)."""
+    """Runs a Windows console program under the project's prefix; (status, stdout, stderr). Its
+    output goes to files, not pipes: a program it started (Node.js, another host) may hold them
+    open after it ended or was stopped, and reading a pipe to its end would wait for that one."""
     env = dict(os.environ, **(env or {}), WINE_TIMEOUT=str(timeout))
-    p = subprocess.run([WINE] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                       capture_output=True)
-    return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run([WINE] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=err).returncode
+        out.seek(0)
+        err.seek(0)
+        return status, out.read().decode("latin-1"), err.read().decode("latin-1")
