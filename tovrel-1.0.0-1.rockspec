@@ -34,9 +34,9 @@ build = {
   modules = {
     tovrel = {
       sources = {
-        "module/tovrel.cpp", "module/bridge.cpp", "module/file_icon.cpp",
-        "module/utilities.cpp", "module/bitmap_file.cpp", "module/copy_data.cpp",
-        "module/listener.cpp",
+        "module/tovrel.cpp", "module/bridge.cpp", "module/subclass.cpp",
+        "module/file_icon.cpp", "module/utilities.cpp", "module/bitmap_file.cpp",
+        "module/copy_data.cpp", "module/message_filter.cpp",
       },
       incdirs = {"module"},
       libraries = {"user32", "gdi32", "shell32", "ole32", "kernel32"},

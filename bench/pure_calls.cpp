@@ -10,7 +10,7 @@
 #include "bitmap_file.hpp"
 #include "copy_data.hpp"
 #include "launch_request.hpp"
-#include "listener.hpp"
+#include "message_filter.hpp"
 
 namespace {
 
@@ -76,10 +76,10 @@ int main(int argc, char **argv) {
       std::free(f.bytes);
     }
     std::free(info);
-  } else if (which.starts_with("is_listed_")) { // SIZE numbers listed, 0x8000 on (at most 32)
-    tovrel::Listener l{};
+  } else if (which.rfind("is_listed_", 0) == 0) { // SIZE numbers listed, 0x8000 on (at most 32)
+    tovrel::MessageFilter f{};
     for (std::size_t i = 0; i < size; ++i)
-      tovrel::addMsgId(l, static_cast<std::int32_t>(0x8000 + i));
+      tovrel::addMsgId(f, static_cast<std::int32_t>(0x8000 + i));
     // unlisted: low six bits that no listed number has; shared: unlisted, but its low six bits
     // are those of the first listed number; last: the last number listed.
     const std::int32_t msg = which == "is_listed_unlisted" ? 0x8000 + 63
@@ -87,10 +87,10 @@ int main(int argc, char **argv) {
                              : which == "is_listed_last"
                                  ? static_cast<std::int32_t>(0x8000 + size - 1)
                                  : -1;
-    if (msg < 0 || size < 1 || size > 32 || tovrel::isListed(l, msg) != (which == "is_listed_last"))
+    if (msg < 0 || size < 1 || size > 32 || tovrel::isListed(f, msg) != (which == "is_listed_last"))
       return 3; // not the case this name stands for
     for (int i = 0; i < calls; ++i)
-      sink = tovrel::isListed(l, msg) ? &l : nullptr;
+      sink = tovrel::isListed(f, msg) ? &f : nullptr;
   } else {
     return 2;
   }

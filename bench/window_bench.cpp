@@ -18,7 +18,7 @@
 
 namespace {
 
-// WM_APP + 0 to 31 are listed. The listener keeps a mask of the listed numbers' low six bits:
+// WM_APP + 0 to 31 are listed. The message filter keeps a mask of the listed numbers' low six bits:
 // the unlisted message's bits (36) are clear in it, so it is refused without the scan; the
 // shared one's (0) are set, so it costs the scan of all 32, as the listed one does.
 constexpr UINT listedMessage = WM_APP + 31; // the last of the 32 listed

@@ -33,5 +33,5 @@ extern "C" __declspec(dllexport) int luaopen_tovrel(lua_State *L) {
     return luaL_error(L, "tovrel: the module cannot be kept loaded");
   luaL_register(L, "tovrel", moduleFunctions);
   tovrel::makeAnchor(L);
-  return 0;
+  return 0; // no results: require then gives the table that registration stored in package.loaded
 }

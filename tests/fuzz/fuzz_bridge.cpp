@@ -9,15 +9,16 @@
 //   - send and every raw send gave back that procedure's result;
 //   - the handler ran exactly for the listed messages of a listening window, once each, on the
 //     thread and state that listen (at most that, where an allocation failed during the call);
-//   - msgListen gave what the model says, and the module's list, name, window table and
-//     listening state are the model's; every handler thread's stack is empty;
+//   - msgListen gave what the model says, and the module's message filter, subclass table and
+//     active slot are the model's; every handler thread's stack is empty;
 // and at the end, with every state closed and every window destroyed, nothing is left: no live
-// window, no listening state, no taken entry of the module's tables.
+// window, no active slot, no taken entry of the module's tables.
 //
-// The module's code is compiled into this target (bridge.cpp is included here), so that its
-// process-wide state can start afresh for each input; it cannot be unloaded, so it counts as
-// pinned.
+// The module's code is compiled into this target (both sides of the bridge are included here),
+// so that its process-wide state can start afresh for each input; it cannot be unloaded, so it
+// counts as pinned.
 #include "bridge.cpp"
+#include "subclass.cpp"
 
 #include "fuzz_check.hpp"
 #include "winsim/control.h"
@@ -207,8 +208,8 @@ State *stateOfThread(lua_State *L) {
 // ---- the model of the module's process-wide state
 std::vector<std::int32_t> listed;
 int handlerName = -1; // -1: the empty name nothing defines
-int listeningState = -1;
-DWORD listeningThread = 0;
+int activeState = -1;
+DWORD activeThread = 0;
 
 const char *nameText(int name) {
   static const std::string longest(255, 'h'), tooLong(256, 'h');
@@ -261,10 +262,10 @@ bool chainHas(const Win &w, LONG_PTR value) {
 bool reachesModule(const Win &w) { return chainHas(w, moduleValue); }
 
 bool handlerExpected(const Win &w, UINT msg) {
-  if (!w.alive || w.foreign || !reachesModule(w) || listeningState < 0 ||
-      listeningThread != w.thread || !isListedModel(msg))
+  if (!w.alive || w.foreign || !reachesModule(w) || activeState < 0 || activeThread != w.thread ||
+      !isListedModel(msg))
     return false;
-  State *s = stateById(listeningState);
+  State *s = stateById(activeState);
   FUZZ_CHECK(s != nullptr);
   return isFunctionFor(*s);
 }
@@ -279,8 +280,8 @@ void pushExpect(const Win *w, HWND h, UINT msg, std::uint32_t serial, bool destr
   e.msg = msg;
   e.serial = serial;
   e.destroy = destroy;
-  e.state = listeningState;
-  e.thread = listeningThread;
+  e.state = activeState;
+  e.thread = activeThread;
   if (w) {
     e.handler[0] = handlerExpected(*w, destroy ? WM_DESTROY : msg);
     e.handler[1] = destroy && handlerExpected(*w, WM_NCDESTROY);
@@ -381,37 +382,36 @@ struct Listen {
 struct Snapshot {
   std::vector<Win> wins;
   std::vector<std::int32_t> listed;
-  int handlerName, listeningState;
-  DWORD listeningThread;
+  int handlerName, activeState;
+  DWORD activeThread;
   std::size_t fakesHeld;
 };
 Snapshot before;
 
-Snapshot snapshot() {
-  return {wins, listed, handlerName, listeningState, listeningThread, fakesHeld};
-}
+Snapshot snapshot() { return {wins, listed, handlerName, activeState, activeThread, fakesHeld}; }
 
 void restore(const Snapshot &was) {
   wins = was.wins;
   listed = was.listed;
   handlerName = was.handlerName;
-  listeningState = was.listeningState;
-  listeningThread = was.listeningThread;
+  activeState = was.activeState;
+  activeThread = was.activeThread;
   fakesHeld = was.fakesHeld;
 }
 
-// Whether the module's list, name and listening entry are those of the model.
+// Whether the module's list, name and active slot are those of the model.
 bool moduleIsModel() {
-  if (tovrel::listener.msgIdCount != listed.size() ||
-      !std::equal(listed.begin(), listed.end(), tovrel::listener.msgIds) ||
-      std::strcmp(tovrel::listener.handlerName, handlerName < 0 ? "" : nameText(handlerName)) != 0)
+  if (tovrel::bridge.filter.msgIdCount != listed.size() ||
+      !std::equal(listed.begin(), listed.end(), tovrel::bridge.filter.msgIds) ||
+      std::strcmp(tovrel::bridge.filter.handlerName,
+                  handlerName < 0 ? "" : nameText(handlerName)) != 0)
     return false;
-  const auto *l = tovrel::listening.load();
-  if (listeningState < 0)
-    return l == nullptr;
-  State *s = stateById(listeningState);
-  return s != nullptr && l != nullptr && l->state.load() == s->H &&
-         l->owner.load() == listeningThread;
+  const auto *active = tovrel::bridge.activeSlot.load();
+  if (activeState < 0)
+    return active == nullptr;
+  State *s = stateById(activeState);
+  return s != nullptr && active != nullptr && active->state.load() == s->H &&
+         active->owner.load() == activeThread;
 }
 
 // The thread whose globals the state's handler is found in, read from the module: after a call
@@ -440,8 +440,8 @@ void applyListen(const Plan &p, State &s, lua_State *L) {
       s.hTable = s.mainTable;
   }
   s.callerIsH = fromHandler;
-  listeningState = s.id;
-  listeningThread = GetCurrentThreadId();
+  activeState = s.id;
+  activeThread = GetCurrentThreadId();
   if (p.hwndAsText || static_cast<std::size_t>(p.idCount) > tovrel::maxMsgIds - listed.size()) {
     predicted.fails = true;
     return;
@@ -584,10 +584,10 @@ void call(lua_State *L, Plan &p) {
       wins = before.wins;
       for (Win &x : wins)
         if (!x.alive)
-          x.entry = tovrel::findSubclass(tovrel::subclasses, x.h) != nullptr;
+          x.entry = tovrel::findSubclass(tovrel::bridge.subclasses, x.h) != nullptr;
       fakesHeld = 0;
       for (HWND f : fakes)
-        fakesHeld += tovrel::findSubclass(tovrel::subclasses, f) != nullptr;
+        fakesHeld += tovrel::findSubclass(tovrel::bridge.subclasses, f) != nullptr;
       return;
     }
     if (status == 0)
@@ -878,10 +878,10 @@ void opOpen() {
 
 void modelFinalizer(State &s) {
   s.finalized = true;
-  if (listeningState != s.id)
+  if (activeState != s.id)
     return;
-  listeningState = -1;
-  listeningThread = 0;
+  activeState = -1;
+  activeThread = 0;
   for (Win &w : wins)
     if (w.alive && w.entry && w.thread == GetCurrentThreadId() && w.current == moduleValue) {
       w.current = w.entryPrev;
@@ -992,16 +992,16 @@ void opFront() {
 // handles that name no window.
 void opFill() {
   std::size_t target = tovrel::maxWindows - pick(3);
-  while (tovrel::subclasses.taken.load() < target) {
+  while (tovrel::bridge.subclasses.taken.load() < target) {
     auto h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7F000000 + fakes.size()));
-    auto *e = tovrel::takeSubclass(tovrel::subclasses, h);
+    auto *e = tovrel::takeSubclass(tovrel::bridge.subclasses, h);
     FUZZ_CHECK(e != nullptr);
     e->previous = e->installed = nullptr;
     fakes.push_back(h);
     ++fakesHeld;
   }
   TRACE("  the window table holds %u entries\n",
-        static_cast<unsigned>(tovrel::subclasses.taken.load()));
+        static_cast<unsigned>(tovrel::bridge.subclasses.taken.load()));
 }
 
 void opPump() {
@@ -1020,19 +1020,19 @@ void opPump() {
 // ---- invariants after every step
 void checkModel() {
   FUZZ_CHECK(pending.empty());
-  FUZZ_CHECK(tovrel::listener.msgIdCount == listed.size());
+  FUZZ_CHECK(tovrel::bridge.filter.msgIdCount == listed.size());
   for (std::size_t i = 0; i < listed.size(); ++i)
-    FUZZ_CHECK(tovrel::listener.msgIds[i] == listed[i]);
-  FUZZ_CHECK(
-      std::strcmp(tovrel::listener.handlerName, handlerName < 0 ? "" : nameText(handlerName)) == 0);
-  const auto *l = tovrel::listening.load();
-  if (listeningState < 0) {
-    FUZZ_CHECK(l == nullptr);
+    FUZZ_CHECK(tovrel::bridge.filter.msgIds[i] == listed[i]);
+  FUZZ_CHECK(std::strcmp(tovrel::bridge.filter.handlerName,
+                         handlerName < 0 ? "" : nameText(handlerName)) == 0);
+  const auto *active = tovrel::bridge.activeSlot.load();
+  if (activeState < 0) {
+    FUZZ_CHECK(active == nullptr);
   } else {
-    State *s = stateById(listeningState);
-    FUZZ_CHECK(s != nullptr && l != nullptr);
-    FUZZ_CHECK(l->state.load() == tovrel::anchorOf(s->L)->thread);
-    FUZZ_CHECK(l->owner.load() == listeningThread);
+    State *s = stateById(activeState);
+    FUZZ_CHECK(s != nullptr && active != nullptr);
+    FUZZ_CHECK(active->state.load() == tovrel::anchorOf(s->L)->thread);
+    FUZZ_CHECK(active->owner.load() == activeThread);
   }
   for (State *s : states) {
     FUZZ_CHECK(tovrel::anchorOf(s->L)->thread == s->H);
@@ -1041,12 +1041,12 @@ void checkModel() {
   std::size_t entries = fakesHeld;
   for (const Win &w : wins)
     entries += w.entry;
-  FUZZ_CHECK(tovrel::subclasses.taken.load() == entries);
+  FUZZ_CHECK(tovrel::bridge.subclasses.taken.load() == entries);
   for (const Win &w : wins) {
     if (!w.alive || w.foreign)
       continue;
     FUZZ_CHECK(GetWindowLongPtrA(w.h, GWLP_WNDPROC) == w.current);
-    auto *e = tovrel::findSubclass(tovrel::subclasses, w.h);
+    auto *e = tovrel::findSubclass(tovrel::bridge.subclasses, w.h);
     FUZZ_CHECK((e != nullptr) == w.entry);
     if (e)
       FUZZ_CHECK(reinterpret_cast<LONG_PTR>(e->previous) == w.entryPrev);
@@ -1167,24 +1167,24 @@ void setUpOnce() {
 
 // Every input starts from a module as freshly loaded and an empty platform.
 void reset() {
-  tovrel::listener = {};
-  for (auto &e : tovrel::subclasses.entries)
+  tovrel::bridge.filter = {};
+  for (auto &e : tovrel::bridge.subclasses.entries)
     e.window.store(nullptr);
-  tovrel::subclasses.taken.store(0);
+  tovrel::bridge.subclasses.taken.store(0);
   fakes.clear();
   fakesHeld = 0;
-  for (auto &e : tovrel::listenings.entries)
-    tovrel::giveBackListening(e);
-  tovrel::listening.store(nullptr);
-  tovrel::modulePinned = true;
+  for (auto &s : tovrel::bridge.handlerSlots.slots)
+    tovrel::freeHandlerSlot(s);
+  tovrel::bridge.activeSlot.store(nullptr);
+  tovrel::bridge.modulePinned = true;
   winsim::resetCalls();
   winsim::switchThread(winsim::firstThread);
   wins.clear();
   pending.clear();
   listed.clear();
   handlerName = -1;
-  listeningState = -1;
-  listeningThread = 0;
+  activeState = -1;
+  activeThread = 0;
   nextStateId = 0;
   nextSerial = 1;
   armedPlatform = -1;
@@ -1208,10 +1208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       destroy(w);
   checkModel();
   FUZZ_CHECK(winsim::live(winsim::Resource::windows) == 0);
-  FUZZ_CHECK(tovrel::listening.load() == nullptr);
-  for (const auto &e : tovrel::listenings.entries)
-    FUZZ_CHECK(e.state.load() == nullptr && e.owner.load() == 0);
-  for (const auto &e : tovrel::subclasses.entries)
+  FUZZ_CHECK(tovrel::bridge.activeSlot.load() == nullptr);
+  for (const auto &s : tovrel::bridge.handlerSlots.slots)
+    FUZZ_CHECK(s.state.load() == nullptr && s.owner.load() == 0);
+  for (const auto &e : tovrel::bridge.subclasses.entries)
     if (HWND h = tovrel::windowOf(e))
       FUZZ_CHECK(!IsWindow(h)); // only windows gone past the module, freed when room is needed
   return 0;

@@ -1,82 +1,18 @@
-// The listener state: the list of message numbers, the handler name and the subclass table.
-#include "listener.hpp"
+// The subclass table: each window's own previous procedure, up to the capacity, through churn.
+#include "subclass_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
-#include <string>
 
 namespace {
 
 using namespace tovrel;
 
-TEST(Listener, ListsNumbersInOrderAndMatchesAsSigned32Bits) {
-  Listener l{};
-  EXPECT_FALSE(isListed(l, 0)) << "an empty list lists nothing, not even 0";
-  for (std::int32_t id : {74, 74, 0, -1, INT32_MIN})
-    ASSERT_TRUE(addMsgId(l, id));
-  EXPECT_EQ(l.msgIdCount, 5u);
-  EXPECT_EQ(l.msgIds[0], 74);
-  EXPECT_EQ(l.msgIds[1], 74) << "a number already listed is stored again";
-  for (std::int32_t id : {74, 0, -1, INT32_MIN})
-    EXPECT_TRUE(isListed(l, id)) << id;
-  // 138, 10 and 64 share their low six bits with listed numbers: the scan still decides.
-  for (std::int32_t id : {73, 1, INT32_MAX, 138, 10, 64})
-    EXPECT_FALSE(isListed(l, id)) << id;
-}
-
-TEST(Listener, TheListStopsAt32Numbers) {
-  Listener l{};
-  for (std::size_t i = 0; i < maxMsgIds; ++i) {
-    EXPECT_EQ(msgIdRoom(l), maxMsgIds - i);
-    ASSERT_TRUE(addMsgId(l, static_cast<std::int32_t>(i)));
-  }
-  EXPECT_EQ(msgIdRoom(l), 0u);
-  EXPECT_FALSE(addMsgId(l, 99));
-  EXPECT_EQ(l.msgIdCount, 32u);
-  EXPECT_FALSE(isListed(l, 99));
-  EXPECT_TRUE(isListed(l, 31)) << "the last entry is scanned";
-}
-
-TEST(Listener, HandlerNamesUpTo255Bytes) {
-  Listener l{};
-  struct Case {
-    std::string name;
-    bool taken;
-    std::string stored;
-  } cases[] = {
-      {"onMessage", true, "onMessage"},
-      {"", true, ""},
-      {std::string(255, 'n'), true, std::string(255, 'n')},
-      {std::string(256, 'm'), false, std::string(255, 'n')},
-      {std::string("ab\0cd", 5) + std::string(300, 'z'), true, "ab"},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(setHandlerName(l, c.name.c_str()), c.taken) << c.name.size();
-    EXPECT_EQ(std::string(l.handlerName), c.stored) << c.name.size();
-  }
-}
-
-// Numbers that share their low six bits, and so the mask's bit, and numbers far apart: each of
-// 32 listed is found, and no other number is.
-TEST(Listener, FindsEachOf32NumbersAndNoOther) {
-  for (std::uint32_t step : {1u, 64u, 128u, 4096u, 0x10000001u}) {
-    auto number = [step](std::uint32_t i) { return std::int32_t(0x8000u + i * step); }; // wraps
-    Listener l{};
-    for (std::uint32_t i = 0; i < 32; ++i)
-      ASSERT_TRUE(addMsgId(l, number(i)));
-    for (std::uint32_t i = 0; i < 32; ++i)
-      EXPECT_TRUE(isListed(l, number(i))) << step << " " << i;
-    for (std::uint32_t i = 32; i < 2000; ++i)
-      EXPECT_FALSE(isListed(l, number(i))) << step << " " << i;
-    EXPECT_FALSE(isListed(l, number(~0u))) << step;
-  }
-}
-
 // Windows and procedures as the pure table sees them: any types of pointer size.
-using Table = SubclassTable<const int *, long>;
-using Entry = Subclass<const int *, long>;
+using Table = SubclassTableOf<const int *, long>;
+using Entry = SubclassOf<const int *, long>;
 const int windowsAt[12 * maxWindows] = {};
 const int *windowNo(std::size_t i) { return &windowsAt[i]; }
 
@@ -140,7 +76,7 @@ TEST(SubclassTable, HoldsItsCapacityAndRefusesOneMore) {
 // Windows listened on and gone in sequence, ten times the capacity in all, beside a nearly full
 // table: every one is accepted, as dropped entries are taken again, and the windows that stay are
 // found all along.
-TEST(SubclassTable, ChurnLosesNoSlotToDroppedEntries) {
+TEST(SubclassTable, ChurnLosesNoEntryToDroppedOnes) {
   auto t = std::make_unique<Table>();
   for (std::size_t w = 0; w < maxWindows - 2; ++w)
     ASSERT_NE(add(*t, windowNo(w), 1), nullptr);
@@ -156,23 +92,6 @@ TEST(SubclassTable, ChurnLosesNoSlotToDroppedEntries) {
     ASSERT_NE(findSubclass(*t, windowNo(w)), nullptr) << w;
   for (std::size_t w = maxWindows; w < 11 * maxWindows; ++w)
     ASSERT_EQ(findSubclass(*t, windowNo(w)), nullptr) << w;
-}
-
-TEST(ListeningTable, AnEntryKeepsItsStateUntilGivenBack) {
-  ListeningTable<const int *, unsigned> t{};
-  const int states[maxStates + 1] = {};
-  Listening<const int *, unsigned> *first = takeListening(t, &states[0]);
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->owner.load(), 0u) << "no owner until the state listens";
-  for (std::size_t i = 1; i < maxStates; ++i)
-    ASSERT_NE(takeListening(t, &states[i]), nullptr) << i;
-  EXPECT_EQ(takeListening(t, &states[maxStates]), nullptr) << "all taken";
-  EXPECT_EQ(first->state.load(), &states[0]);
-  first->owner = 7;
-  giveBackListening(*first);
-  EXPECT_EQ(first->owner.load(), 0u);
-  EXPECT_EQ(takeListening(t, &states[maxStates]), first);
-  EXPECT_EQ(first->state.load(), &states[maxStates]);
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+// The bridge's process-wide state, and what its two sides call of each other: the window side
+// (subclass.cpp: subclassing a window, windowProc) and the Lua-state side (bridge.cpp: msgListen,
+// send, each state's anchor and the handler's dispatch).
+#pragma once
+#include <windows.h>
+
+#include <lua.hpp>
+
+#include "handler_slots.hpp"
+#include "message_filter.hpp"
+#include "subclass_table.hpp"
+
+namespace tovrel {
+
+using Subclass = SubclassOf<HWND, WNDPROC>;
+using HandlerSlot = HandlerSlotOf<lua_State *, DWORD>;
+
+// The listener state: one per process, shared by every Lua state that loads the module, all
+// zero at load and never reset.
+struct BridgeState {
+  MessageFilter filter;
+  SubclassTableOf<HWND, WNDPROC> subclasses;
+  HandlerSlotTableOf<lua_State *, DWORD> handlerSlots;
+  // The slot of the state whose handler runs, or null. Windows of every thread read it, so it is
+  // one atomic pointer: made active whole (release) and read whole (acquire), with the slot's
+  // owner and references written before it.
+  std::atomic<HandlerSlot *> activeSlot;
+  std::atomic<bool> modulePinned;
+  // The thread-local index that counts the dispatches nested on each thread (its C stack is
+  // shared by every state the thread runs), plus one: 0 until it is had, so that the whole
+  // state is zero at load.
+  std::atomic<DWORD> nestingIndexPlusOne;
+  char anchorKey; // its address is the registry key of a state's anchor
+};
+extern BridgeState bridge;
+
+// Dispatches nested on one thread that still call the handler; a deeper one does not.
+constexpr int maxNesting = 32;
+
+struct Message {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+inline LONG_PTR procedureValue(WNDPROC proc) { return reinterpret_cast<LONG_PTR>(proc); }
+
+// The window side.
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The window's procedure before windowProc, or null when it could not be subclassed: a window
+// of another thread or process, or none; no room; or another procedure in front of windowProc,
+// which may still call it, so that subclassing again could close a loop.
+WNDPROC subclass(HWND hwnd);
+// Gives each window of this thread whose procedure is still windowProc its previous one back;
+// the others keep forwarding through windowProc, which calls Lua no more for this state.
+void restoreWindows();
+
+// The Lua-state side: a dispatch counted among those nested on this thread; past maxNesting the
+// handler is not called, and the message goes on as an unlisted one does.
+void dispatchNested(HandlerSlot &s, const Message &m);
+
+} // namespace tovrel

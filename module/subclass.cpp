@@ -1,0 +1,92 @@
+// The window side of the bridge: windowProc put in front of a window's own procedure, and taken
+// out again.
+#include "bridge.hpp"
+
+namespace tovrel {
+namespace {
+
+// The procedure in force on a window, as the platform reports it.
+WNDPROC windowProcedure(HWND hwnd) {
+  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+}
+
+// Whether the window belongs to the calling thread (not to another thread or process).
+bool isCallersWindow(HWND hwnd) {
+  return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
+
+// Puts windowProc in force on the window and fills the entry; false when the window has no
+// procedure of its own to chain to (none, or windowProc already, perhaps under another value).
+bool install(HWND hwnd, Subclass &s) {
+  WNDPROC previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(windowProc)));
+  WNDPROC installed = windowProcedure(hwnd);
+  if (previous == nullptr || previous == windowProc || previous == installed)
+    return false;
+  s.previous = previous;
+  s.installed = installed;
+  return true;
+}
+
+// Frees the entries of windows that are gone without windowProc seeing their last message (their
+// own procedure had been put back).
+void dropGoneWindows() {
+  for (Subclass &s : bridge.subclasses.entries)
+    if (HWND hwnd = windowOf(s); hwnd != nullptr && !IsWindow(hwnd))
+      dropSubclass(bridge.subclasses, s, hwnd);
+}
+
+} // namespace
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Subclass *s = findSubclass(bridge.subclasses, hwnd);
+  if (s == nullptr) // a window that got this procedure from elsewhere has no previous one
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  WNDPROC previous = s->previous;
+  // Lua runs only on the thread that owns the active slot; elsewhere the message goes on.
+  HandlerSlot *active = bridge.activeSlot.load(std::memory_order_acquire);
+  if (active != nullptr && isListed(bridge.filter, static_cast<std::int32_t>(msg)) &&
+      active->owner.load(std::memory_order_relaxed) == GetCurrentThreadId())
+    dispatchNested(*active, {hwnd, msg, wParam, lParam});
+  LRESULT result = CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) // the window's last message: its handle may name another one later
+    dropSubclass(bridge.subclasses, *s, hwnd);
+  return result;
+}
+
+void restoreWindows() {
+  for (Subclass &s : bridge.subclasses.entries) {
+    HWND hwnd = windowOf(s);
+    if (hwnd == nullptr || !isCallersWindow(hwnd) || windowProcedure(hwnd) != s.installed)
+      continue;
+    // Refused, the window keeps windowProc and its entry, and forwards as before.
+    if (SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(s.previous)) != 0)
+      dropSubclass(bridge.subclasses, s, hwnd);
+  }
+}
+
+WNDPROC subclass(HWND hwnd) {
+  if (!isCallersWindow(hwnd))
+    return nullptr;
+  if (Subclass *s = findSubclass(bridge.subclasses, hwnd)) {
+    WNDPROC current = windowProcedure(hwnd);
+    if (current == s->installed)
+      return s->previous;
+    // Its previous procedure was put back: windowProc goes in front of it again.
+    return current == s->previous && install(hwnd, *s) ? s->previous : nullptr;
+  }
+  Subclass *s = takeSubclass(bridge.subclasses, hwnd);
+  if (s == nullptr) {
+    dropGoneWindows();
+    s = takeSubclass(bridge.subclasses, hwnd);
+  }
+  if (s == nullptr)
+    return nullptr;
+  if (!install(hwnd, *s)) {
+    dropSubclass(bridge.subclasses, *s, hwnd);
+    return nullptr;
+  }
+  return s->previous;
+}
+
+} // namespace tovrel
