@@ -254,7 +254,7 @@ rounds are dropped.
 
 Window rows: 32 numbers listed, `WM_APP` to `WM_APP + 31`; the listed message is `WM_APP + 31`,
 the last in the list, and the first is `WM_APP`. The unlisted message, `WM_APP + 100`, has low six
-bits that no listed number has, so the listener's mask refuses it at once; the reference row sends
+bits that no listed number has, so the message filter's mask refuses it at once; the reference row sends
 `WM_APP + 64`, whose low six bits `WM_APP` shares, so it goes on to the lookup among the listed
 numbers. The floor: a C subclass of the same window that, for the listed message, calls
 `lua_getfield(H, LUA_GLOBALSINDEX, "onMessage")` on a Lua thread of its own, pushes the same five

@@ -9,11 +9,11 @@ namespace tovrel {
 namespace {
 
 // The attribute call of the value's width: 32-bit values through SetWindowLongA, pointer-sized
-// ones (64-bit Windows) through SetWindowLongPtrA.
-inline LONG setAttribute(HWND window, int index, std::int32_t value) {
+// ones (64-bit Windows) through SetWindowLongPtrA. A build uses one of the two.
+[[maybe_unused]] LONG setAttribute(HWND window, int index, std::int32_t value) {
   return SetWindowLongA(window, index, value);
 }
-inline LONG_PTR setAttribute(HWND window, int index, std::int64_t value) {
+[[maybe_unused]] LONG_PTR setAttribute(HWND window, int index, std::int64_t value) {
   return SetWindowLongPtrA(window, index, value);
 }
 
