@@ -1,4 +1,5 @@
 #include "winsim/launch.h"
+#include "names.hpp"
 #include "winsim/control.h"
 #include "winsim/launch_control.h"
 
@@ -69,17 +70,6 @@ bool enterLaunch(const char *call) {
 }
 
 std::u16string copied(LPCWSTR text) { return text ? text : u""; }
-
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool sameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  return true;
-}
 
 const Library *systemLibrary(std::u16string_view name) {
   for (const Library &l : systemLibraries())
