@@ -15,7 +15,7 @@ namespace tovrel {
 using Subclass = SubclassOf<HWND, WNDPROC>;
 using HandlerSlot = HandlerSlotOf<lua_State *, DWORD>;
 
-// The listener state: one per process, shared by every Lua state that loads the module, all
+// The bridge's state: one per process, shared by every Lua state that loads the module, all
 // zero at load and never reset.
 struct BridgeState {
   MessageFilter filter;

@@ -64,3 +64,12 @@ def stop_prefix(display):
     base = "wine64" if os.environ.get("WINE_ARCH") == "win64" else "wine"
     prefix = os.path.join(ROOT, "build", base if display == "null" else base + "-" + display)
     subprocess.run(["timeout", "30", "wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix))
+
+
+def link(source, target):
+    """A second name for the same file where the file system allows (the programs are large)."""
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy(source, target)

@@ -17,7 +17,7 @@ import sys
 import time
 from dataclasses import dataclass, field
 
-from e2e_common import check, finish, scratch_dir, stop_prefix, wait_for, windows_path, wine
+from e2e_common import check, finish, link, scratch_dir, stop_prefix, wait_for, windows_path, wine
 
 LOCALES = {1252: "en_US.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8"}
 STARTF_USESHOWWINDOW = 0x1
@@ -239,15 +239,6 @@ ROWS = [
     Row("Node.js: a quoted argument", 'run.exe  --verbose "my file.txt" café', interpreter="node",
         argv=["--verbose", "my file.txt", "café"]),
 ]
-
-
-def link(source, target):
-    """A second name for the same file where the file system allows (the programs are large)."""
-    os.makedirs(os.path.dirname(target), exist_ok=True)
-    try:
-        os.link(source, target)
-    except OSError:
-        shutil.copy(source, target)
 
 
 def unix_folder(base, folder):

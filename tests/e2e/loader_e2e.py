@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import sys
 
-from e2e_common import check, finish, scratch_dir, wait_for, windows_path
+from e2e_common import check, finish, link, scratch_dir, wait_for, windows_path
 
 ready, run_exe, control_exe, markers, node_exe, script_js = map(os.path.abspath, sys.argv[1:7])
 work = scratch_dir(sys.argv[7])
@@ -37,14 +37,6 @@ def wine(args, cwd, timeout=60):
     return subprocess.run(["timeout", "-k", "5", str(timeout), "wine"] + args, cwd=cwd, env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode
-
-
-def link(source, target):
-    os.makedirs(os.path.dirname(target), exist_ok=True)
-    try:
-        os.link(source, target)
-    except OSError:
-        shutil.copy(source, target)
 
 
 # The launcher folder: run.exe, the control and the markers side by side, the real Node.js at
