@@ -53,6 +53,21 @@ bool composeLine(consoleLaunch &c, std::u16string_view modulePath, const char16_
   return true;
 }
 
+// The system's text, its insert %1 (the file it speaks of) filled in with the path; any other
+// insert stays as it is.
+bool appendMessage(char16_t *report, std::size_t &length, std::size_t room, const char16_t *message,
+                   std::size_t count, const char16_t *path) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool insert = message[i] == u'%' && i + 1 < count && message[i + 1] == u'1' &&
+                        (i + 2 == count || message[i + 2] < u'0' || message[i + 2] > u'9');
+    if (insert ? !appendText(report, length, room, path)
+               : !append(report, length, room, message + i, 1))
+      return false;
+    i += insert ? 1 : 0;
+  }
+  return true;
+}
+
 } // namespace
 
 consoleLaunch composeConsoleLaunch(std::u16string_view modulePath, const char16_t *tail,
@@ -84,7 +99,7 @@ std::size_t composeReport(char16_t *report, const char16_t *program, const char1
     (void)(appendText(report, length, room, program) && append(report, length, room, u": ", 2));
   (void)(appendText(report, length, room, u"cannot start ") &&
          appendText(report, length, room, path) && append(report, length, room, u": ", 2) &&
-         append(report, length, room, message, kept) &&
+         appendMessage(report, length, room, message, kept, path) &&
          append(report, length, room, u" (error ", 8) &&
          append(report, length, room, digits + sizeof digits / sizeof *digits - count, count) &&
          append(report, length, room, u")", 1));

@@ -41,8 +41,9 @@ inline constexpr std::size_t reportSize = 1024;
 
 // Composes into report (reportSize units) "<program>: cannot start <path>: <message> (error
 // <number>)" and a line end, where message is the system's text with its own line end and
-// trailing blanks dropped; a program name that is empty leaves out its part. What does not
-// fit is left out, the line end always kept. Its length, the NUL not counted.
+// trailing blanks dropped and its insert %1 filled in with the path; a program name that is empty
+// leaves out its part. What does not fit is cut, the line end always kept. Its length, the NUL
+// not counted.
 std::size_t composeReport(char16_t *report, const char16_t *program, const char16_t *path,
                           const char16_t *message, unsigned long error);
 
