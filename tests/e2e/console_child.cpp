@@ -3,8 +3,9 @@
 // "node.exe" "<script>" MODE ARGS..., it does what MODE says.
 //   record FILE [HANDLE]  writes, NUL-separated and UTF-8: its path, GetCommandLineW, its working
 //                         directory, the file type of its standard input, output and error (0 for
-//                         none), whether the handle value HANDLE (decimal) is one of its own, and
-//                         whether it is in a job
+//                         none), whether it is in a job, and the path of the file that the handle
+//                         value HANDLE (decimal) names in this process (empty for none)
+// With CONSOLE_CHILD_RECORD=FILE in its environment it records into FILE whatever its arguments.
 //   exit N                ends with exit code N (decimal or 0x hexadecimal, all 32 bits)
 //   echo                  copies standard input to standard output until its end
 //   spew OUT ERR          writes OUT bytes to standard output and ERR to standard error, in
@@ -45,13 +46,13 @@ DWORD typeOf(DWORD which) {
 }
 
 int record(const std::wstring &file, const wchar_t *handle) {
-  static wchar_t self[32768], folder[32768];
+  static wchar_t self[32768], folder[32768], named[32768];
   GetModuleFileNameW(nullptr, self, 32768);
   GetCurrentDirectoryW(32768, folder);
-  DWORD flags = 0;
-  const bool owned =
-      handle &&
-      GetHandleInformation(reinterpret_cast<HANDLE>(std::wcstoul(handle, nullptr, 10)), &flags);
+  named[0] = L'\0';
+  if (handle && !GetFinalPathNameByHandleW(
+                    reinterpret_cast<HANDLE>(std::wcstoul(handle, nullptr, 10)), named, 32768, 0))
+    named[0] = L'\0';
   BOOL inJob = FALSE;
   IsProcessInJob(GetCurrentProcess(), nullptr, &inJob);
   std::string out;
@@ -59,10 +60,10 @@ int record(const std::wstring &file, const wchar_t *handle) {
   for (const wchar_t *text : texts)
     out += utf8(std::wstring_view(text)) + '\0';
   const DWORD numbers[] = {typeOf(STD_INPUT_HANDLE), typeOf(STD_OUTPUT_HANDLE),
-                           typeOf(STD_ERROR_HANDLE), static_cast<DWORD>(owned),
-                           static_cast<DWORD>(inJob)};
+                           typeOf(STD_ERROR_HANDLE), static_cast<DWORD>(inJob)};
   for (DWORD n : numbers)
     out += std::to_string(n) + '\0';
+  out += utf8(std::wstring_view(named));
   return writeWhole(file, out) ? 0 : 3;
 }
 
@@ -140,6 +141,9 @@ int spawn(const std::wstring &file) {
 } // namespace
 
 int main() {
+  static wchar_t recordFile[32768];
+  if (GetEnvironmentVariableW(L"CONSOLE_CHILD_RECORD", recordFile, 32768))
+    return record(recordFile, nullptr);
   int argc = 0;
   wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc < 3)

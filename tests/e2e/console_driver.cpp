@@ -3,8 +3,9 @@
 // CreateProcessW, handing it standard handles and inheritable handles as the options say, waits
 // for it and ends with its exit status (255 when it could not start it).
 //   --in|--out|--err inherit|nul|none  the driver's own handle (default), the NUL device, or none
-//   --leak              an inheritable event of the driver's that the program is not meant to
-//                       pass on; "{leak}" in the line becomes its handle value
+//   --leak              an inheritable handle of the driver's, of the file LINEFILE.leak, that
+//                       the program is not meant to pass on; "{leak}" in the line becomes its
+//                       handle value
 //   --job plain|breakaway  the program starts in a job of the driver's: one that lets no process
 //                       leave it, or one that lets processes leave it when they ask
 //   --kill FILE         once FILE holds "CHILD GRANDCHILD" (process ids), terminates the
@@ -107,8 +108,10 @@ int main(int argc, char **argv) {
   std::wstring line = units.substr(zero + 1);
   if (leak) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE event = CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    const std::wstring value = std::to_wstring(reinterpret_cast<std::uintptr_t>(event));
+    const std::string name = std::string(argv[1]) + ".leak";
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring value = std::to_wstring(reinterpret_cast<std::uintptr_t>(file));
     for (std::size_t at; (at = line.find(L"{leak}")) != std::wstring::npos;)
       line.replace(at, 6, value);
   }
