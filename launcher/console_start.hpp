@@ -10,7 +10,7 @@
 // child that could not be started, a limit passed. Neither 0 nor the 1 of a script's own error.
 inline constexpr UINT notStarted = 127;
 
-// Runs the script of the launcher at modulePath with the tail; the child's exit code, or
+// Runs the script named after the launcher with the tail; the child's exit code, or
 // notStarted after one line on standard error.
 UINT runConsoleLauncher(const char16_t *tail);
 
