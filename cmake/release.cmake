@@ -6,7 +6,8 @@
 # package.json); MINGW_DEV and GCC_RUNTIME name the Debian packages of the mingw-w64 runtime and
 # of GCC's libgcc and libstdc++ for this architecture, whose copyright files give the notices of
 # what every program of the release links statically. The programs are this build's targets run,
-# tovrel, lua-host and lua51_forward, and the Lua runtime cross-built by cmake/lua51.cmake.
+# run-console, tovrel, lua-host and lua51_forward, and the Lua runtime cross-built by
+# cmake/lua51.cmake.
 # Sets TOVREL_RELEASE_DIR, TOVREL_RELEASE_ZIP and TOVREL_RELEASE_ARCH for the release's tests
 # (tests/release).
 function(tovrel_release)
@@ -22,6 +23,7 @@ function(tovrel_release)
   endif()
   set(inputs
     "run.exe=$<TARGET_FILE:run>"
+    "run-console.exe=$<TARGET_FILE:run-console>"
     "tovrel.dll=$<TARGET_FILE:tovrel>"
     "lua51.dll=${CMAKE_BINARY_DIR}/lua51.dll"
     "lua.exe=${CMAKE_BINARY_DIR}/lua.exe"
@@ -42,7 +44,7 @@ function(tovrel_release)
             -DLUA_VERSION=${TOVREL_PIN_LUA5_1_VERSION}
             -DMINGW_DEV=${arg_MINGW_DEV} -DGCC_RUNTIME=${arg_GCC_RUNTIME}
             -DREADME=${CMAKE_SOURCE_DIR}/release/README.txt.in -P ${script}
-    DEPENDS run tovrel lua-host lua51_forward lua51_build ${script}
+    DEPENDS run run-console tovrel lua-host lua51_forward lua51_build ${script}
             ${CMAKE_SOURCE_DIR}/release/README.txt.in ${CMAKE_SOURCE_DIR}/release/run.js
             ${CMAKE_SOURCE_DIR}/LICENSE ${arg_NODE_DIR}/bin/node.exe ${node_licence}
     COMMENT "Assembling the release in ${dist} and ${zip}"

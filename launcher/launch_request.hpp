@@ -45,6 +45,27 @@ const char16_t *fileNameOf(const char16_t *path);
 const char16_t *extensionOf(const char16_t *name);
 inline constexpr pathRules plainRules{fileNameOf, extensionOf};
 
+// The distribution's parts, as both launchers find them from the launcher directory: the
+// folder behind it, and the interpreter relative to that folder.
+inline constexpr char16_t dataFolder[] = u"\\data";
+inline constexpr std::size_t dataFolderLength = sizeof dataFolder / sizeof *dataFolder - 1;
+inline constexpr char16_t interpreterName[] = u"bin\\node.exe";
+inline constexpr std::size_t interpreterNameLength =
+    sizeof interpreterName / sizeof *interpreterName - 1;
+
+// The parts of a module path that the stem rules find, both from the one position where the
+// file-name part begins: the name, where its extension begins (the stem runs between), and
+// the length of the launcher directory, which ends at the backslash right before the name.
+struct launcherName {
+  const char16_t *name;
+  const char16_t *extension;
+  std::size_t folder;
+};
+
+// False, with split untouched, when the file-name part does not follow a backslash: the path
+// has no directory.
+bool splitModulePath(const char16_t *path, pathRules rules, launcherName &split);
+
 // The command line without the program's name and the white space behind it: the end of the
 // same string.
 const char16_t *commandTail(const char16_t *commandLine);

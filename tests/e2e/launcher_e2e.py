@@ -18,6 +18,7 @@ import time
 from dataclasses import dataclass, field
 
 from e2e_common import check, finish, link, scratch_dir, stop_prefix, wait_for, windows_path, wine
+from tail_rows import TAIL_ROWS
 
 LOCALES = {1252: "en_US.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8"}
 STARTF_USESHOWWINDOW = 0x1
@@ -104,18 +105,10 @@ for fixture, content in NOT_PROGRAMS.items():
 EVAL = "--eval=require('fs').writeFileSync('pwned.txt',JSON.stringify(process.argv));Math"
 EVAL_BLANK = "--eval=require('fs').writeFileSync('pwned.txt','x') x"
 
-latin1 = "".join(map(chr, range(0x80, 0x100)))
 ROWS = [
-    # The tail rules and the request, as in any code page.
-    Row("quoted path, no tail", '"{exe}"', "run.js"),
-    Row("name and blanks", "run.exe   ", "run.js"),
-    Row("tail verbatim", 'run.exe  --verbose "my file.txt"', 'run.js --verbose "my file.txt"'),
-    Row("text behind the closing quote", '"run.exe"abc  def', "run.js abc  def"),
-    Row("unclosed quote", '"run.exe a b', "run.js"),
-    Row("tabs", "run.exe\tA\tB \t", "run.js A\tB \t"),
-    Row("controls behind the name", "run.exe\x01\x1f\r\n z", "run.js z"),
-    Row("Latin-1 units", "réÿ.exe " + latin1, "run.js " + latin1),
-    Row("quotes and backslashes", 'run.exe "a""b" \\"c\\', 'run.js "a""b" \\"c\\'),
+    # The tail rules and the request, as in any code page (the rows the console launcher's
+    # table shares).
+    *[Row(name, line, "run.js" + (" " + tail if tail else "")) for name, line, tail in TAIL_ROWS],
     Row("another name", "start.exe one", "start.js one", stem="start"),
     Row("two dots", '"{exe}"', "my.tool.js", stem="my.tool"),
     Row("blank in the stem", '"{exe}" x "y z"', '"my app.js" x "y z"', stem="my app"),
@@ -140,7 +133,6 @@ ROWS = [
     Row("yen and won, a stem whose 932 trail byte is a backslash", "表.exe C:¥Windows ₩100",
         "表.js C:¥Windows ₩100", folder=("C¥Windows ₩",), stem="表"),
     Row("katakana stem with a 0x5C trail byte", '"{exe}" ソフト', "ソフト.js ソフト", stem="ソフト"),
-    Row("fullwidth quote", "run.exe a\uff02 --evil \uff02b", "run.js a\uff02 --evil \uff02b"),
     Row("fullwidth quote behind the closing quote", '"{exe}"\uff02x\uff02', "run.js \uff02x\uff02"),
     Row("fullwidth quote opening the name", "\uff02run.exe\uff02 a", "run.js a"),
     Row("fullwidth backslash", 'run.exe C:\uff3cWindows\uff3c \uff3c"x\uff3c"',
@@ -153,8 +145,6 @@ ROWS = [
     Row("unclosed quote in a Cyrillic folder", '"{exe} Привет', "run.js", folder=("Папка",)),
 
     # Bad input stays harmless.
-    Row("lone surrogates", "run.exe a\ud800b \udc00 \udfff\ud800",
-        "run.js a\ud800b \udc00 \udfff\ud800"),
     Row("control characters", "run.exe \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f",
         "run.js \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f"),
     Row("tail of 32,000 units", "run.exe " + CJK * 32000),

@@ -3,12 +3,13 @@
 tree, and only its own files used. The ZIP holds exactly the build's dist folder; SHA256SUMS
 covers every other file and passes `sha256sum -c`; the notices are those of the shipped Lua and
 Node.js; every program imports only system DLLs and the shipped Lua runtime; two launcher copies
-start their scripts with the tail exact; lua.exe loads the module and its functions answer; a
+start their scripts with the tail exact, and a copy of the console launcher runs its script in
+the caller's folder with its output and exit code passed through; lua.exe loads the module and its functions answer; a
 text sent from one lua-host.exe to another's window arrives.
 
 usage: release_unpacked.py ZIP DIST LUA_TARBALL NODE_LICENCE_DIR ARCH
-  ARCH: win32 or win64, the machine every program and library must be built for, but run.exe,
-  which is a 32-bit program in both
+  ARCH: win32 or win64, the machine every program and library must be built for, but run.exe
+  and run-console.exe, which are 32-bit programs in both
 """
 import hashlib
 import json
@@ -44,7 +45,7 @@ def read(path, mode="rb"):
 
 # What the release holds.
 unpacked = files_of(folder)
-want = {"run.exe", "tovrel.dll", "lua51.dll", "lua.exe", "lua-host.exe", "data/bin/node.exe",
+want = {"run.exe", "run-console.exe", "tovrel.dll", "lua51.dll", "lua.exe", "lua-host.exe", "data/bin/node.exe",
         "data/run.js", "for-lua5.1-hosts/lua51.dll", "LICENSE", "README.txt", "SHA256SUMS",
         "notices/Lua-5.1.5.txt", "notices/mingw-w64-runtime.txt", "notices/gcc-runtime.txt"}
 node_version = json.loads(read(os.path.join(licence_dir, "package.json")))["version"]
@@ -96,20 +97,21 @@ gcc = read(os.path.join(folder, "notices", "gcc-runtime.txt")).decode()
 check("GCC RUNTIME LIBRARY EXCEPTION" in gcc and "libstdc++-v3" in gcc,
       "the GCC notice: libgcc and libstdc++ under the runtime library exception")
 readme = read(os.path.join(folder, "README.txt")).decode()
-check(all(name.split("/")[-1] in readme for name in ("run.exe", "tovrel.dll", "lua.exe",
+check(all(name.split("/")[-1] in readme for name in ("run.exe", "run-console.exe", "tovrel.dll", "lua.exe",
           "lua-host.exe", "lua51.dll", "node.exe", "SHA256SUMS", "Get-FileHash")) and
       "\r\n" in readme, "README.txt names every part and the check, with Windows line ends")
 
 # Every program and library: built for the release's machine, and nothing beyond system DLLs and the shipped runtime.
 system = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
           "msvcrt.dll", "advapi32.dll"}
-for name, subsystem, extra in [("run.exe", 2, set()), ("lua.exe", 3, {"lua51.dll"}),
+for name, subsystem, extra in [("run.exe", 2, set()), ("run-console.exe", 3, set()),
+                               ("lua.exe", 3, {"lua51.dll"}),
                                ("lua-host.exe", 3, {"lua51.dll"}), ("tovrel.dll", None,
                                {"lua51.dll"}), ("lua51.dll", None, set()),
                                ("for-lua5.1-hosts/lua51.dll", None, {"lua5.1.dll"})]:
     pe = pefile.PE(os.path.join(folder, name))
     dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
-    want = 0x14C if name == "run.exe" else machine
+    want = 0x14C if name in ("run.exe", "run-console.exe") else machine
     check(pe.FILE_HEADER.Machine == want and dlls <= system | extra and
           (subsystem is None or pe.OPTIONAL_HEADER.Subsystem == subsystem),
           f"{name}: machine {pe.FILE_HEADER.Machine:#x}, subsystem {pe.OPTIONAL_HEADER.Subsystem}, imports {sorted(dlls)}")
@@ -135,6 +137,20 @@ out = wait_for(os.path.join(folder, "data", "run-output.json")) if status == 1 e
 got = json.loads(out) if out else {}
 check(status == 1 and got.get("argv") == ["first", "second"] and
       got.get("node") == "v" + node_version, f"run.exe started the shipped data\\run.js ({got})")
+
+# A copy of the console launcher: its script in the caller's folder, the tail exact, its output
+# and exit code passed through.
+shutil.copy(os.path.join(folder, "run-console.exe"), os.path.join(folder, "tool.exe"))
+shutil.copy(os.path.join(os.path.dirname(here), "e2e", "console_io.js"),
+            os.path.join(folder, "data", "tool.js"))
+status, out, err = run_wine([os.path.join(folder, "tool.exe"), "7", "two words", 'say "hi"'],
+                            cwd="/")
+got = json.loads(out) if out.startswith("{") else {}
+check(status == 7 and got.get("argv", [None])[1:] ==
+      [windows_path(os.path.join(folder, "data", "tool.js")), "7", "two words", 'say "hi"'] and
+      got.get("cwd", "").rstrip("\\") == "Z:" and err == "to standard error\n",
+      f"tool.exe ran data\\tool.js in the caller's folder, its output and exit code passed "
+      f"through ({status}, {out!r}, {err!r})")
 
 # lua.exe of the release loads the module beside it, from any current folder.
 status, out, err = run_wine([os.path.join(folder, "lua.exe"), os.path.join(here, "module_answers.lua"),
