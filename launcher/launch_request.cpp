@@ -3,7 +3,7 @@
 namespace launcher {
 namespace {
 
-constexpr char16_t interpreter[] = u"bin\\node.exe";
+constexpr char16_t interpreter[] = u"\\bin\\node.exe"; // behind the directory
 
 // Appends count units at buffer[length] when they fit with a NUL behind them in room units.
 bool append(char16_t *buffer, std::size_t &length, std::size_t room, const char16_t *text,
@@ -101,14 +101,13 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
                            !append(r.parameters, used, room, tail, tailLength))))
     return false;
 
-  // The second buffer: the launcher directory, then \data; the third: where the shell looks
-  // first for the interpreter, the directory, a backslash and its relative name.
-  std::size_t directoryLength = 0, interpreterLength = 0;
+  // The second buffer: the launcher directory, then \data; the third: the interpreter's full
+  // path, that directory and bin\node.exe.
+  std::size_t directoryLength = 0, fileLength = 0;
   return append(r.directory, directoryLength, bufferSize, first, folder) &&
          append(r.directory, directoryLength, bufferSize, u"\\data", 5) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, r.directory, directoryLength) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, u"\\", 1) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, interpreter,
+         append(r.file, fileLength, bufferSize, r.directory, directoryLength) &&
+         append(r.file, fileLength, bufferSize, interpreter,
                 sizeof interpreter / sizeof *interpreter - 1);
 }
 
@@ -116,13 +115,12 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
 
 launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, pathRules rules) {
   launchRequest r{};
-  r.file = interpreter;
   r.verb = openVerb;
   r.show = showNormal;
   r.mask = launchMask;
   r.valid = compose(r, modulePath, tail, rules);
   if (!r.valid) // never a part of a request
-    r.parameters[0] = r.directory[0] = r.interpreterPath[0] = u'\0';
+    r.file[0] = r.parameters[0] = r.directory[0] = u'\0';
   return r;
 }
 
