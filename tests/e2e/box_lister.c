@@ -64,8 +64,7 @@ int wmain(int argc, wchar_t **argv) {
   line = units + wcslen(units) + 1;
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
-  if (!CreateProcessW(units, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                      &process))
+  if (!CreateProcessW(units, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
     return 2;
   program = process.dwProcessId;
   for (; !box && waited < FIND_MS; waited += 50) {
