@@ -228,7 +228,8 @@ def main():
              "≤ 1.1×")
     t.timing("launcher start against the earlier launcher, started alternately (baseline: "
              f"run.exe of commit {old_commit}, "
-             "interpreter at bin\\node.exe)", "launch", "launch.ours", "launch.old", "≤ 1.05×")
+             "recorder at bin\\node.exe and data\\bin\\node.exe)", "launch", "launch.ours",
+             "launch.old", "≤ 1.05×")
     t.size("binary size: `run.exe`", os.path.join(win32, "run.exe"), 32 * 1024)
     t.size("binary size: `tovrel.dll`", os.path.join(win32, "tovrel.dll"), 64 * 1024)
 
