@@ -10,6 +10,7 @@ usage: launcher_box.py READY_PREFIX RUN_EXE LISTER_EXE RECORDER_EXE WORK_DIR
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -43,6 +44,8 @@ prefix = os.path.join(work, "prefix")
 env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
 xvfb = None
+# A test ended from outside still ends its server and its prefix (below).
+signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(f"ended by signal {number}"))
 try:
     subprocess.run(["cp", "-a", ready, prefix], check=True)
     os.remove(os.path.join(prefix, ".ready"))
@@ -75,6 +78,7 @@ try:
     started = [os.path.relpath(p, work) for p in decoys if os.path.exists(p)]
     check(not started, f"nothing else ran ({started})")
 finally:
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)  # the clean-up itself runs to its end
     subprocess.run(["timeout", "30", "wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if xvfb:
