@@ -228,7 +228,8 @@ def main():
              "≤ 1.1×")
     t.timing("launcher start against the earlier launcher, started alternately (baseline: "
              f"run.exe of commit {old_commit}, "
-             "interpreter at bin\\node.exe)", "launch", "launch.ours", "launch.old", "≤ 1.05×")
+             "recorder at bin\\node.exe and data\\bin\\node.exe)", "launch", "launch.ours",
+             "launch.old", "≤ 1.05×")
     t.timing("console launcher start until the script runs, the real Node.js (baseline: a plain "
              "C program's CreateProcessW of the same node.exe on the same script)",
              "console_launch", "console_launch.ours", "console_launch.c", "≤ 1.05×")

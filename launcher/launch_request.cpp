@@ -88,28 +88,26 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
                            !append(r.parameters, used, room, tail, tailLength))))
     return false;
 
-  // The second buffer: the launcher directory, then \data; the third: where the shell looks
-  // first for the interpreter, the directory, a backslash and its relative name.
-  std::size_t directoryLength = 0, interpreterLength = 0;
+  // The second buffer: the launcher directory, then \data; the third: the interpreter's full
+  // path, that directory and bin\node.exe.
+  std::size_t directoryLength = 0, fileLength = 0;
   return append(r.directory, directoryLength, bufferSize, first, folder) &&
          append(r.directory, directoryLength, bufferSize, dataFolder, dataFolderLength) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, r.directory, directoryLength) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, u"\\", 1) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, interpreterName,
-                interpreterNameLength);
+         append(r.file, fileLength, bufferSize, r.directory, directoryLength) &&
+         append(r.file, fileLength, bufferSize, u"\\", 1) &&
+         append(r.file, fileLength, bufferSize, interpreterName, interpreterNameLength);
 }
 
 } // namespace
 
 launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, pathRules rules) {
   launchRequest r{};
-  r.file = interpreterName;
   r.verb = openVerb;
   r.show = showNormal;
   r.mask = launchMask;
   r.valid = compose(r, modulePath, tail, rules);
   if (!r.valid) // never a part of a request
-    r.parameters[0] = r.directory[0] = r.interpreterPath[0] = u'\0';
+    r.file[0] = r.parameters[0] = r.directory[0] = u'\0';
   return r;
 }
 

@@ -21,17 +21,15 @@ inline constexpr unsigned long launchMask = 0x40;
 
 struct launchRequest {
   bool valid; // false: a limit was passed or the path has no directory; launch nothing
-  const char16_t *file;
+  // The interpreter by its full path, <launcher dir>\data\bin\node.exe: the shell searches
+  // nowhere for a fully qualified name, so no other program can stand in for it. The shell
+  // starts no program whose path passes bufferSize, so this is a limit too.
+  char16_t file[bufferSize];
   char16_t parameters[bufferSize];
   char16_t directory[bufferSize];
   const char16_t *verb;
   int show;
   unsigned long mask;
-  // Where the shell looks first for `file`, relative to `directory`:
-  // <launcher dir>\data\bin\node.exe. It must be a file (and `directory` a folder) before
-  // anything is launched, so that the shell never goes on to the caller's current directory.
-  // The shell starts no program whose path passes bufferSize, so this is a limit too.
-  char16_t interpreterPath[bufferSize];
 };
 
 // Where the file-name part of a path begins, and where the extension of a file-name part

@@ -34,7 +34,8 @@ check(not hasattr(pe, "DIRECTORY_ENTRY_TLS"), "no thread-local storage")
 imports = {e.dll.decode().lower(): sorted(i.name.decode() for i in e.imports)
            for e in pe.DIRECTORY_ENTRY_IMPORT}
 want = {
-    "kernel32.dll": ["ExitProcess", "GetCommandLineW", "GetFileAttributesW", "GetModuleFileNameW",
+    "kernel32.dll": ["ExitProcess", "ExpandEnvironmentStringsW", "GetCommandLineW",
+                     "GetFileAttributesW", "GetModuleFileNameW",
                      "GetModuleHandleW", "GetProcAddress", "LoadLibraryExW"],
 }
 if console:

@@ -12,6 +12,7 @@ usage: launcher_e2e.py CODE_PAGE LOCALES RUN_EXE RECORDER_EXE STARTER_EXE NODE_E
 """
 import json
 import os
+import pwd
 import shutil
 import sys
 import time
@@ -79,6 +80,10 @@ class Row:
     seen_show: object = (STARTF_USESHOWWINDOW, SW_SHOWNORMAL)  # or a test of (flags, show)
     caller: str = "outside"  # the current folder it is started from: a key of CALLERS
     pages: tuple = (1252, 1251, 932)  # the code pages the row runs in
+    # Recorders planted at these paths, relative to the folder that holds the launcher folder:
+    # none may start.
+    planted: tuple = ()
+    beside: bool = False  # a recorder at bin\node.exe beside a complete distribution
 
     def starts(self):
         return self.parameters is not None or self.argv is not None
@@ -100,6 +105,12 @@ NOT_PROGRAMS = {
 for fixture, content in NOT_PROGRAMS.items():
     check(not content.startswith((b"MZ", b"\x7fELF", b"#!")),
           f"fixture {fixture} begins like no program")
+
+# What Wine's shell makes of %NAME% in a request, for a 32-bit program: a launcher folder named
+# so would send it to these folders' data\bin\node.exe, where a recorder waits.
+HOME = "users/" + pwd.getpwuid(os.getuid()).pw_name
+EXPANDED = {"%OS%": "Windows_NT", "50%OS%off": "50Windows_NToff",
+            "%PROCESSOR_ARCHITECTURE%": "x86", "%HOMEPATH%": HOME}
 
 # Stems the interpreter would take for its own options, and code in a name.
 EVAL = "--eval=require('fs').writeFileSync('pwned.txt',JSON.stringify(process.argv));Math"
@@ -200,7 +211,26 @@ ROWS = [
     *[Row(f"Node.js: named {stem}.exe", '"{exe}" x', stem=stem, interpreter="node",
           argv=["x"], pages=(1252,)) for stem in ("setup", "install", "update", "patch")],
 
-    # Missing parts: nothing runs, neither the decoys nor anything else; exit status 0.
+    # Rows marked "new" fail on the launcher that asked for the relative bin\node.exe (under
+    # Wine 8); the others guard what held before.
+    # New: a program at bin\node.exe beside the launcher, where Wine 8's shell looked first for
+    # the relative name, never runs: the distribution's interpreter does.
+    Row("beside a bin\\node.exe next to the launcher", '"{exe}" x', "run.js x", beside=True),
+    Row("Node.js: beside a bin\\node.exe next to the launcher", '"{exe}" x', interpreter="node",
+        argv=["x"], beside=True, pages=(1252,)),
+    # New: a launcher folder that the environment would change launches nothing, neither the
+    # caller's programs nor those where the expanded folder lies; exit status 0.
+    *[Row(f"folder {folder}", '"{exe}" x', folder=(folder,),
+          planted=(expanded + "/data/bin/node.exe",)) for folder, expanded in EXPANDED.items()],
+    Row("folder %OS%, nothing where it expands to", '"{exe}" x', folder=("%OS%",)),
+    # Guard: a "%" that names no variable is text.
+    Row("folder 50%off", '"{exe}" x', "run.js x", folder=("50%off",)),
+    # Guard: no blank in the folder lets the shell take a prefix of the path for the program.
+    Row("no data\\bin\\node.exe in a folder with a blank, a program at its prefix", '"{exe}" x',
+        folder=("My Product",), interpreter="missing", planted=("My.exe", "My")),
+
+    # Guards, missing parts: the shell refuses, nothing runs, neither the decoys nor anything
+    # else; exit status 0.
     Row("no data folder", "run.exe x", data="missing"),
     Row("no data\\bin\\node.exe", "run.exe x", interpreter="missing"),
     Row("no data\\bin\\node.exe, from a folder with decoys", '"{exe}" x', interpreter="missing",
@@ -283,13 +313,16 @@ def layout(row, base):
     elif row.data == "file":
         with open(data, "w") as f:
             f.write("not a folder")
-    if row.interpreter.startswith("old"):
+    if row.interpreter.startswith("old") or row.beside:
         link(node_exe if row.interpreter == "old node" else recorder_exe,
              os.path.join(L, "bin", "node.exe"))
     decoys = [os.path.join(outside, "bin", "record.bin"),
               os.path.join(elsewhere, "bin", "record.bin"),
               os.path.join(elsewhere, "data", "bin", "record.bin"),
               os.path.join(L, "bin", "record.bin")]
+    for planted in row.planted:
+        link(recorder_exe, os.path.join(base, planted))
+        decoys.append(os.path.join(base, os.path.dirname(planted), "record.bin"))
     # Whatever the interpreter, no script of a caller's folder, and no code in a name, runs.
     decoys += [os.path.join(folder, name) for folder in (outside, elsewhere,
                                                          os.path.join(elsewhere, "data"))
