@@ -138,47 +138,70 @@ UINT runConsoleLauncher(const char16_t *tail) {
   startup.StartupInfo.hStdOutput = handles.given[1];
   startup.StartupInfo.hStdError = handles.given[2];
   DWORD flags = CREATE_SUSPENDED;
+  // Without the list the child would inherit every inheritable handle of the launcher's, or
+  // with inheritance off get standard handle values that are not its own: it is not started.
   if (handles.count != 0) {
     SIZE_T room = sizeof attributeRoom;
     auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeRoom);
-    if (InitializeProcThreadAttributeList(list, 1, 0, &room) &&
-        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                  const_cast<HANDLE *>(handles.inherited),
-                                  handles.count * sizeof(HANDLE), nullptr, nullptr)) {
-      startup.StartupInfo.cb = sizeof startup;
-      startup.lpAttributeList = list;
-      flags |= EXTENDED_STARTUPINFO_PRESENT;
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &room)) {
+      reportFailure(program, launch.interpreterPath, GetLastError());
+      return notStarted;
     }
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                   const_cast<HANDLE *>(handles.inherited),
+                                   handles.count * sizeof(HANDLE), nullptr, nullptr)) {
+      const DWORD error = GetLastError();
+      DeleteProcThreadAttributeList(list);
+      reportFailure(program, launch.interpreterPath, error);
+      return notStarted;
+    }
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = list;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   const HANDLE job = makeJob();
   SetConsoleCtrlHandler(keepWaiting, TRUE);
   PROCESS_INFORMATION child{};
   // Inheritance is on only for the listed standard handles; with no list (none of them real)
   // nothing is inherited.
-  if (!CreateProcessW(wide(launch.interpreterPath), wide(commandLine), nullptr, nullptr,
-                      startup.lpAttributeList != nullptr, flags, nullptr, nullptr,
-                      &startup.StartupInfo, &child)) {
-    reportFailure(program, launch.interpreterPath, GetLastError());
+  const BOOL created = CreateProcessW(wide(launch.interpreterPath), wide(commandLine), nullptr,
+                                      nullptr, startup.lpAttributeList != nullptr, flags, nullptr,
+                                      nullptr, &startup.StartupInfo, &child);
+  const DWORD createError = GetLastError();
+  if (startup.lpAttributeList != nullptr)
+    DeleteProcThreadAttributeList(startup.lpAttributeList);
+  if (!created) {
+    if (job != nullptr)
+      CloseHandle(job);
+    reportFailure(program, launch.interpreterPath, createError);
     return notStarted;
   }
   // Not in the job (no job, or the launcher's own job forbids it): the script runs all the
   // same.
   if (job != nullptr)
     AssignProcessToJobObject(job, child.hProcess);
-  if (ResumeThread(child.hThread) == static_cast<DWORD>(-1)) {
-    const DWORD error = GetLastError();
+  DWORD status = notStarted, error = 0;
+  bool waited = false;
+  if (ResumeThread(child.hThread) == static_cast<DWORD>(-1))
+    error = GetLastError();
+  else if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+           !GetExitCodeProcess(child.hProcess, &status))
+    error = GetLastError();
+  else
+    waited = true;
+  // A child that was never resumed, or that the launcher can no longer wait for, ends here:
+  // it does not outlive the launcher, in a job or not.
+  if (!waited)
     TerminateProcess(child.hProcess, notStarted);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  // Closed once the child has ended; what the script started left the job and lives on.
+  if (job != nullptr)
+    CloseHandle(job);
+  if (!waited) {
     reportFailure(program, launch.interpreterPath, error);
     return notStarted;
   }
-  CloseHandle(child.hThread);
-  DWORD status = notStarted;
-  if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(child.hProcess, &status)) {
-    reportFailure(program, launch.interpreterPath, GetLastError());
-    return notStarted;
-  }
-  // The job's handle closes with the process, after the child has ended.
   return status;
 }
 

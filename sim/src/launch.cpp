@@ -2,6 +2,7 @@
 #include "names.hpp"
 #include "winsim/control.h"
 #include "winsim/launch_control.h"
+#include "winsim/process.h"
 
 #include <cstdlib>
 #include <map>
@@ -162,8 +163,10 @@ void setFileAttributes(const char16_t *path, DWORD attributes) {
 using winsim::state;
 
 DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
-  if (winsim::enterLaunch("GetModuleFileNameW") || size == 0)
+  if (winsim::enterLaunch("GetModuleFileNameW") || size == 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
+  }
   const std::u16string &path = state().modulePath;
   if (path.size() < size) {
     path.copy(buffer, path.size());

@@ -41,6 +41,7 @@ want = {
 if console:
     want = {"kernel32.dll": sorted([
         "AssignProcessToJobObject", "CloseHandle", "CreateJobObjectW", "CreateProcessW",
+        "DeleteProcThreadAttributeList",
         "ExitProcess", "FormatMessageW", "GetCommandLineW", "GetConsoleMode",
         "GetExitCodeProcess", "GetLastError", "GetModuleFileNameW", "GetModuleHandleW",
         "GetProcAddress", "GetStdHandle", "InitializeProcThreadAttributeList", "ResumeThread",
