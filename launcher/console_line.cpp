@@ -8,17 +8,17 @@ bool appendText(char16_t *buffer, std::size_t &length, std::size_t room, const c
   return append(buffer, length, room, text, boundedLength(text, room));
 }
 
-bool composeLine(consoleLaunch &c, std::u16string_view modulePath, const char16_t *tail,
-                 char16_t *line, pathRules rules) {
+bool composeLine(ConsoleLaunch &c, std::u16string_view modulePath, const char16_t *tail,
+                 char16_t *line, PathRules rules) {
   char16_t path[bufferSize];
   std::size_t length = 0;
-  launcherName split;
+  LauncherName split;
   if (!append(path, length, bufferSize, modulePath.data(), modulePath.size())) {
-    c.outcome = consoleOutcome::pathTooLong;
+    c.outcome = ConsoleOutcome::pathTooLong;
     return false;
   }
   if (!splitModulePath(path, rules, split)) {
-    c.outcome = consoleOutcome::noDirectory;
+    c.outcome = ConsoleOutcome::noDirectory;
     return false;
   }
   // The interpreter's path is composed whole, over its limit too, for the message.
@@ -28,7 +28,7 @@ bool composeLine(consoleLaunch &c, std::u16string_view modulePath, const char16_
   append(c.interpreterPath, interpreter, reportedPathSize, u"\\", 1);
   append(c.interpreterPath, interpreter, reportedPathSize, interpreterName, interpreterNameLength);
   if (interpreter + 1 > bufferSize) {
-    c.outcome = consoleOutcome::folderTooLong;
+    c.outcome = ConsoleOutcome::folderTooLong;
     return false;
   }
   // Both paths quoted, so blanks in the folder or the stem never split them; a path of the
@@ -36,7 +36,7 @@ bool composeLine(consoleLaunch &c, std::u16string_view modulePath, const char16_
   const std::size_t stem = static_cast<std::size_t>(split.extension - split.name);
   const std::size_t tailLength = boundedLength(tail, commandLineSize);
   std::size_t used = 0;
-  c.outcome = consoleOutcome::lineTooLong;
+  c.outcome = ConsoleOutcome::lineTooLong;
   if (!append(line, used, commandLineSize, u"\"", 1) ||
       !append(line, used, commandLineSize, c.interpreterPath, interpreter) ||
       !append(line, used, commandLineSize, u"\" \"", 3) ||
@@ -48,7 +48,7 @@ bool composeLine(consoleLaunch &c, std::u16string_view modulePath, const char16_
       (tailLength != 0 && (!append(line, used, commandLineSize, u" ", 1) ||
                            !append(line, used, commandLineSize, tail, tailLength))))
     return false;
-  c.outcome = consoleOutcome::ready;
+  c.outcome = ConsoleOutcome::ready;
   c.lineLength = used;
   return true;
 }
@@ -70,9 +70,9 @@ bool appendMessage(char16_t *report, std::size_t &length, std::size_t room, cons
 
 } // namespace
 
-consoleLaunch composeConsoleLaunch(std::u16string_view modulePath, const char16_t *tail,
-                                   char16_t *line, pathRules rules) {
-  consoleLaunch c{};
+ConsoleLaunch composeConsoleLaunch(std::u16string_view modulePath, const char16_t *tail,
+                                   char16_t *line, PathRules rules) {
+  ConsoleLaunch c{};
   line[0] = u'\0';
   if (!composeLine(c, modulePath, tail, line, rules))
     line[0] = u'\0';

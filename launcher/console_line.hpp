@@ -14,7 +14,7 @@ inline constexpr std::size_t commandLineSize = 32767;
 // Room for the interpreter's path as the message names it, also when it is over its limit.
 inline constexpr std::size_t reportedPathSize = 2 * bufferSize;
 
-enum class consoleOutcome {
+enum class ConsoleOutcome {
   ready,
   noDirectory,   // the module path has no directory
   pathTooLong,   // the module path passes bufferSize (or the platform cut it)
@@ -22,8 +22,8 @@ enum class consoleOutcome {
   lineTooLong,   // the command line and its NUL pass commandLineSize
 };
 
-struct consoleLaunch {
-  consoleOutcome outcome;
+struct ConsoleLaunch {
+  ConsoleOutcome outcome;
   // <dir>\data\bin\node.exe: the program to start, and the path a failure names. Empty when
   // the module path has no directory or is too long.
   char16_t interpreterPath[reportedPathSize];
@@ -33,8 +33,8 @@ struct consoleLaunch {
 
 // Composes into line (commandLineSize units) "<dir>\data\bin\node.exe" "<dir>\data\<stem>.js",
 // then one blank and the tail when it is not empty. Nothing but a NUL at line[0] unless ready.
-consoleLaunch composeConsoleLaunch(std::u16string_view modulePath, const char16_t *tail,
-                                   char16_t *line, pathRules rules = plainRules);
+ConsoleLaunch composeConsoleLaunch(std::u16string_view modulePath, const char16_t *tail,
+                                   char16_t *line, PathRules rules = plainRules);
 
 // Room for a failure's line, its NUL included.
 inline constexpr std::size_t reportSize = 1024;

@@ -70,14 +70,14 @@ HANDLE makeJob() {
   return job;
 }
 
-struct standardHandles {
+struct StandardHandles {
   HANDLE given[3];     // as GetStdHandle gives them, none included
   HANDLE inherited[3]; // the distinct real ones, made inheritable
   DWORD count;
 };
 
-standardHandles takeStandardHandles() {
-  standardHandles h{};
+StandardHandles takeStandardHandles() {
+  StandardHandles h{};
   const DWORD which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (int i = 0; i < 3; ++i) {
     const HANDLE handle = GetStdHandle(which[i]);
@@ -108,19 +108,19 @@ UINT runConsoleLauncher(const char16_t *tail) {
     return notStarted;
   }
   const char16_t *program = launcher::fileNameOf(modulePath);
-  const launcher::consoleLaunch launch =
+  const launcher::ConsoleLaunch launch =
       launcher::composeConsoleLaunch({modulePath, length}, tail, commandLine);
   switch (launch.outcome) {
-  case launcher::consoleOutcome::ready:
+  case launcher::ConsoleOutcome::ready:
     break;
-  case launcher::consoleOutcome::noDirectory:
+  case launcher::ConsoleOutcome::noDirectory:
     reportFailure(program, modulePath, ERROR_BAD_PATHNAME);
     return notStarted;
-  case launcher::consoleOutcome::pathTooLong:
+  case launcher::ConsoleOutcome::pathTooLong:
     reportFailure(program, modulePath, ERROR_FILENAME_EXCED_RANGE);
     return notStarted;
-  case launcher::consoleOutcome::folderTooLong:
-  case launcher::consoleOutcome::lineTooLong:
+  case launcher::ConsoleOutcome::folderTooLong:
+  case launcher::ConsoleOutcome::lineTooLong:
     reportFailure(program, launch.interpreterPath, ERROR_FILENAME_EXCED_RANGE);
     return notStarted;
   }
@@ -130,7 +130,7 @@ UINT runConsoleLauncher(const char16_t *tail) {
     return notStarted;
   }
 
-  const standardHandles handles = takeStandardHandles();
+  const StandardHandles handles = takeStandardHandles();
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup.StartupInfo;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;

@@ -47,7 +47,7 @@ const char16_t *commandTail(const char16_t *commandLine) {
   return p;
 }
 
-bool splitModulePath(const char16_t *path, pathRules rules, launcherName &split) {
+bool splitModulePath(const char16_t *path, PathRules rules, LauncherName &split) {
   // The stem and the directory both come from this one position.
   const char16_t *name = rules.fileName(path);
   if (name == path || name[-1] != u'\\')
@@ -61,11 +61,11 @@ bool splitModulePath(const char16_t *path, pathRules rules, launcherName &split)
 namespace {
 
 bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *tail,
-             pathRules rules) {
+             PathRules rules) {
   // The first buffer: the module path, then the parameters in place of its file-name part.
   char16_t first[bufferSize];
   std::size_t length = 0;
-  launcherName split;
+  LauncherName split;
   if (!append(first, length, bufferSize, modulePath.data(), modulePath.size()) ||
       !splitModulePath(first, rules, split))
     return false;
@@ -100,7 +100,7 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
 
 } // namespace
 
-launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, pathRules rules) {
+launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, PathRules rules) {
   launchRequest r{};
   r.verb = openVerb;
   r.show = showNormal;

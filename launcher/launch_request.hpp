@@ -34,14 +34,14 @@ struct launchRequest {
 
 // Where the file-name part of a path begins, and where the extension of a file-name part
 // begins (its terminating NUL when it has none).
-struct pathRules {
+struct PathRules {
   const char16_t *(*fileName)(const char16_t *path);
   const char16_t *(*extension)(const char16_t *name);
 };
 
 const char16_t *fileNameOf(const char16_t *path);
 const char16_t *extensionOf(const char16_t *name);
-inline constexpr pathRules plainRules{fileNameOf, extensionOf};
+inline constexpr PathRules plainRules{fileNameOf, extensionOf};
 
 // The distribution's parts, as both launchers find them from the launcher directory: the
 // folder behind it, and the interpreter relative to that folder.
@@ -54,7 +54,7 @@ inline constexpr std::size_t interpreterNameLength =
 // The parts of a module path that the stem rules find, both from the one position where the
 // file-name part begins: the name, where its extension begins (the stem runs between), and
 // the length of the launcher directory, which ends at the backslash right before the name.
-struct launcherName {
+struct LauncherName {
   const char16_t *name;
   const char16_t *extension;
   std::size_t folder;
@@ -62,7 +62,7 @@ struct launcherName {
 
 // False, with split untouched, when the file-name part does not follow a backslash: the path
 // has no directory.
-bool splitModulePath(const char16_t *path, pathRules rules, launcherName &split);
+bool splitModulePath(const char16_t *path, PathRules rules, LauncherName &split);
 
 // The command line without the program's name and the white space behind it: the end of the
 // same string.
@@ -72,6 +72,6 @@ const char16_t *commandTail(const char16_t *commandLine);
 // .\<stem>.js when the stem begins with "-"). The module path is given with its length, as the
 // platform reported it.
 launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail,
-                            pathRules rules = plainRules);
+                            PathRules rules = plainRules);
 
 } // namespace launcher

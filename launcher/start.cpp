@@ -26,11 +26,11 @@ using FindCall = LPWSTR(WINAPI *)(LPCWSTR);
 
 // The shell's calls, taken from the libraries once they are loaded. Constant-initialised: no
 // constructor has to run before the entry point.
-struct shellCalls {
+struct ShellCalls {
   ExecuteCall execute;
   FindCall fileName, extension;
 };
-shellCalls shell;
+ShellCalls shell;
 
 // The call of that name in the library (a null library has none).
 template <typename Call> bool lookUp(HMODULE library, const char *name, Call &call) {
@@ -75,10 +75,10 @@ bool isFolder(const char16_t *path) {
 
 } // namespace
 
-constexpr launcher::pathRules shellPathRules{shellFileName, shellExtension};
+constexpr launcher::PathRules shellPathRules{shellFileName, shellExtension};
 
 bool loadShellCalls() {
-  shell = shellCalls{};
+  shell = ShellCalls{};
   // First the search of every later load, the shell's own included: the system folder only.
   SetDirectoriesCall setDirectories;
   if (!lookUp(GetModuleHandleW(wide(u"kernel32.dll")), "SetDefaultDllDirectories",
@@ -87,7 +87,7 @@ bool loadShellCalls() {
     return false;
   const HMODULE shell32 = loadFromSystem(u"shell32.dll");
   const HMODULE shlwapi = shell32 ? loadFromSystem(u"shlwapi.dll") : nullptr;
-  shellCalls found;
+  ShellCalls found;
   if (!lookUp(shell32, "ShellExecuteExW", found.execute) ||
       !lookUp(shlwapi, "PathFindFileNameW", found.fileName) ||
       !lookUp(shlwapi, "PathFindExtensionW", found.extension))

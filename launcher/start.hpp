@@ -12,7 +12,7 @@ bool loadShellCalls();
 
 // The path rules of the shell's PathFindFileNameW and PathFindExtensionW, as loadShellCalls
 // took them: those that wWinMain composes the request with.
-extern const launcher::pathRules shellPathRules;
+extern const launcher::PathRules shellPathRules;
 
 // Whether the shell may be asked for the request: the environment would not change its
 // directory (a shell may expand %NAME% there unasked, and then start the interpreter somewhere

@@ -11,10 +11,10 @@
 namespace {
 
 using launcher::commandLineSize;
-using launcher::consoleOutcome;
+using launcher::ConsoleOutcome;
 
 struct Composed {
-  launcher::consoleLaunch launch;
+  launcher::ConsoleLaunch launch;
   std::u16string line;
 };
 
@@ -49,7 +49,7 @@ TEST(ConsoleLaunch, StartsTheInterpreterOnTheScriptByTheirFullPaths) {
   };
   for (const Case &c : cases) {
     const Composed got = compose(c.modulePath, c.tail);
-    EXPECT_EQ(got.launch.outcome, consoleOutcome::ready) << utf8(c.modulePath);
+    EXPECT_EQ(got.launch.outcome, ConsoleOutcome::ready) << utf8(c.modulePath);
     EXPECT_EQ(got.line, c.line) << utf8(c.modulePath);
     EXPECT_EQ(got.launch.lineLength, c.line.size()) << utf8(c.modulePath);
     const std::size_t folder = c.modulePath.rfind(u'\\');
@@ -71,27 +71,27 @@ TEST(ConsoleLaunch, KeepsToItsLimits) {
   struct Case {
     const char *what;
     std::u16string modulePath, tail;
-    consoleOutcome outcome;
+    ConsoleOutcome outcome;
   } cases[] = {
-      {"folder of 241", folder(241) + u"\\r.exe", u"", consoleOutcome::ready},
-      {"folder of 242", folder(242) + u"\\r.exe", u"", consoleOutcome::folderTooLong},
-      {"CJK folder of 241", folder(241, cjk) + u"\\r.exe", u"", consoleOutcome::ready},
-      {"CJK folder of 242", folder(242, cjk) + u"\\r.exe", u"", consoleOutcome::folderTooLong},
+      {"folder of 241", folder(241) + u"\\r.exe", u"", ConsoleOutcome::ready},
+      {"folder of 242", folder(242) + u"\\r.exe", u"", ConsoleOutcome::folderTooLong},
+      {"CJK folder of 241", folder(241, cjk) + u"\\r.exe", u"", ConsoleOutcome::ready},
+      {"CJK folder of 242", folder(242, cjk) + u"\\r.exe", u"", ConsoleOutcome::folderTooLong},
       {"module path of 259", folder(241) + u"\\" + std::u16string(13, u's') + u".exe", u"",
-       consoleOutcome::ready},
+       ConsoleOutcome::ready},
       {"module path of 260", folder(241) + u"\\" + std::u16string(14, u's') + u".exe", u"",
-       consoleOutcome::pathTooLong},
-      {"no directory", u"run.exe", u"", consoleOutcome::noDirectory},
+       ConsoleOutcome::pathTooLong},
+      {"no directory", u"run.exe", u"", ConsoleOutcome::noDirectory},
       {"line of 32,766 and its NUL", u"C:\\T\\r.exe",
-       std::u16string(commandLineSize - 1 - fixed, cjk), consoleOutcome::ready},
+       std::u16string(commandLineSize - 1 - fixed, cjk), ConsoleOutcome::ready},
       {"line of 32,767 and its NUL", u"C:\\T\\r.exe", std::u16string(commandLineSize - fixed, u't'),
-       consoleOutcome::lineTooLong},
-      {"tail of 40,000", u"C:\\T\\r.exe", std::u16string(40000, u't'), consoleOutcome::lineTooLong},
+       ConsoleOutcome::lineTooLong},
+      {"tail of 40,000", u"C:\\T\\r.exe", std::u16string(40000, u't'), ConsoleOutcome::lineTooLong},
   };
   for (const Case &c : cases) {
     const Composed got = compose(c.modulePath, c.tail);
     EXPECT_EQ(got.launch.outcome, c.outcome) << c.what;
-    if (c.outcome == consoleOutcome::ready) {
+    if (c.outcome == ConsoleOutcome::ready) {
       EXPECT_EQ(got.launch.lineLength, got.line.size()) << c.what;
       EXPECT_LE(got.line.size() + 1, commandLineSize) << c.what;
       EXPECT_EQ(got.line.substr(got.line.size() - c.tail.size()), c.tail) << c.what;
@@ -101,7 +101,7 @@ TEST(ConsoleLaunch, KeepsToItsLimits) {
     EXPECT_EQ(got.line, u"") << c.what;
     EXPECT_EQ(got.launch.lineLength, 0u) << c.what;
     const std::u16string named = got.launch.interpreterPath;
-    if (c.outcome == consoleOutcome::folderTooLong || c.outcome == consoleOutcome::lineTooLong)
+    if (c.outcome == ConsoleOutcome::folderTooLong || c.outcome == ConsoleOutcome::lineTooLong)
       EXPECT_EQ(named, c.modulePath.substr(0, c.modulePath.rfind(u'\\')) + u"\\data\\bin\\node.exe")
           << c.what;
     else
@@ -111,12 +111,12 @@ TEST(ConsoleLaunch, KeepsToItsLimits) {
 
 TEST(ConsoleLaunch, TakesTheStemFromTheRulesItIsGiven) {
   // The same rules as run.exe's: one position gives the stem and the directory.
-  const launcher::pathRules early{[](const char16_t *path) { return path + 3; },
+  const launcher::PathRules early{[](const char16_t *path) { return path + 3; },
                                   launcher::extensionOf};
   std::vector<char16_t> line(commandLineSize);
-  const launcher::consoleLaunch c =
+  const launcher::ConsoleLaunch c =
       launcher::composeConsoleLaunch(u"C:\\a\\b.exe", u"", line.data(), early);
-  EXPECT_EQ(c.outcome, consoleOutcome::ready);
+  EXPECT_EQ(c.outcome, ConsoleOutcome::ready);
   EXPECT_EQ(std::u16string(line.data()), u"\"C:\\data\\bin\\node.exe\" \"C:\\data\\a\\b.js\"");
 }
 

@@ -229,7 +229,7 @@ TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
 
 TEST(ComposeLaunch, TakesTheStemAndTheDirectoryFromTheOnePositionItIsGiven) {
   // Rules that see no extension at all.
-  const launcher::pathRules noExtension{launcher::fileNameOf, [](const char16_t *name) {
+  const launcher::PathRules noExtension{launcher::fileNameOf, [](const char16_t *name) {
                                           return name + std::char_traits<char16_t>::length(name);
                                         }};
   launcher::launchRequest r = composeLaunch(u"C:\\Tools\\run.exe", u"a", noExtension);
@@ -238,14 +238,14 @@ TEST(ComposeLaunch, TakesTheStemAndTheDirectoryFromTheOnePositionItIsGiven) {
   EXPECT_EQ(std::u16string(r.directory), u"C:\\Tools\\data");
 
   // A file-name part found earlier than the last backslash: the directory ends there too.
-  const launcher::pathRules early{[](const char16_t *path) { return path + 3; },
+  const launcher::PathRules early{[](const char16_t *path) { return path + 3; },
                                   launcher::extensionOf};
   r = composeLaunch(u"C:\\a\\b.exe", u"", early);
   EXPECT_TRUE(r.valid);
   EXPECT_EQ(std::u16string(r.parameters), u"a\\b.js");
   EXPECT_EQ(std::u16string(r.directory), u"C:\\data");
   // One that does not follow a backslash gives no directory at all.
-  const launcher::pathRules afterColon{[](const char16_t *path) { return path + 2; },
+  const launcher::PathRules afterColon{[](const char16_t *path) { return path + 2; },
                                        launcher::extensionOf};
   r = composeLaunch(u"C:run.exe", u"", afterColon);
   EXPECT_FALSE(r.valid);
