@@ -1,5 +1,5 @@
-# tovrel_release(ARCH <label> NODE_DIR <dir> MINGW_DEV <deb> GCC_RUNTIME <deb>): the release of
-# one architecture, as the target release_<ARCH> of the ALL build:
+# tovrel_release(ARCH <label> NODE_DIR <dir> MINGW_DEV <deb> GCC_RUNTIME <deb>): the command that
+# makes the release of one architecture (cmake/dist.cmake gives it its target):
 #   ${CMAKE_BINARY_DIR}/dist/                     the unpacked release (what the ZIP holds)
 #   ${CMAKE_BINARY_DIR}/tovrel-<version>-<ARCH>.zip
 # The one list below names every file of the release and where it comes from; a source ending in
@@ -66,7 +66,6 @@ function(tovrel_release)
             ${CMAKE_SOURCE_DIR}/LICENSE ${arg_NODE_DIR}/bin/node.exe ${node_licence}
     COMMENT "Assembling the release in ${dist} and ${zip}"
     VERBATIM)
-  add_custom_target(release_${arg_ARCH} ALL DEPENDS ${zip})
   set(TOVREL_RELEASE_DIR ${dist} PARENT_SCOPE)
   set(TOVREL_RELEASE_ZIP ${zip} PARENT_SCOPE)
   set(TOVREL_RELEASE_ARCH ${arg_ARCH} PARENT_SCOPE)

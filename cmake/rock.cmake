@@ -1,5 +1,5 @@
-# tovrel_rock(ARCH <LuaRocks arch>): the two rocks beside the release's ZIP, and one SHA256SUMS of
-# the three, as the target rock of the ALL build:
+# tovrel_rock(ARCH <LuaRocks arch>): the commands that make the two rocks beside the release's ZIP
+# and one SHA256SUMS of the three (cmake/dist.cmake gives them their target):
 #   ${CMAKE_BINARY_DIR}/tovrel-<version>-1.<ARCH>.rock  the binary rock: the release's own
 #       tovrel.dll byte for byte as lib/tovrel.dll, and a notices/ folder (LICENSE and the
 #       compiler runtime's notices, which install under the rock's versioned folder), made by
@@ -37,7 +37,7 @@ function(tovrel_rock)
   # The source archive follows every file of the checkout: it is made on every build, and the
   # source rock replaced only when its bytes change.
   set(source_rock ${CMAKE_BINARY_DIR}/tovrel-${PROJECT_VERSION}-1.src.rock)
-  add_custom_target(rock_source ALL
+  add_custom_target(rock_source
     COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE=${CMAKE_SOURCE_DIR} -DROCKSPEC=${rockspec}
             -DROCK=${rock_dir} -DPACKED=${source_rock} -DVERSION=${PROJECT_VERSION}
             -DPYTHON=${TOVREL_PYTHON} -DARCHIVE=${archive}
@@ -58,10 +58,10 @@ function(tovrel_rock)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Writing the sums of the ZIP and the rocks to ${sums}"
     VERBATIM)
-  add_custom_target(rock ALL DEPENDS ${packed} ${sums})
   set(TOVREL_ROCK_DIR ${rock_dir} PARENT_SCOPE)
   set(TOVREL_ROCK_CONFIG ${config} PARENT_SCOPE)
   set(TOVREL_BINARY_ROCK ${packed} PARENT_SCOPE)
   set(TOVREL_SOURCE_ROCK ${source_rock} PARENT_SCOPE)
+  set(TOVREL_SOURCE_ROCK_TARGET rock_source PARENT_SCOPE)
   set(TOVREL_RELEASE_SUMS ${sums} PARENT_SCOPE)
 endfunction()
