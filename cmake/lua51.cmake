@@ -86,7 +86,7 @@ function(tovrel_puc_lua dir dll outputs_var)
   set(outputs ${dir}/${dll} ${dir}/lib${dll}.a ${dir}/lua.exe)
   add_custom_command(
     OUTPUT ${outputs}
-    # The makefile does not know the version blocks: the two links run again each time.
+    # The makefile does not know the version blocks: both links run again whenever this does.
     COMMAND ${CMAKE_COMMAND} -E rm -f ${src}/${dll} ${src}/lua.exe
     COMMAND make -s -C ${src} CC=${cc}
             "AR=${cc} -shared ${link} ${dll_res} -Wl,--out-implib,lib${dll}.a -o"
