@@ -1,10 +1,10 @@
 # cmake -DSOURCE=<checkout> -DWORK=<folder> -DTOOLCHAIN=<file> -DGENERATOR=<generator>
 #       -DLUA_TARBALL=<orig tarball> -DREFERENCE=<the full build> -P deliverables_alone.cmake
-# Configures WORK/build afresh with TOVREL_TESTS=OFF and CMAKE_DISABLE_FIND_PACKAGE_GTest=ON,
+# Configures WORK/build afresh with TOVREL_TESTS=OFF, TOVREL_RELEASE=OFF and
+# CMAKE_DISABLE_FIND_PACKAGE_GTest=ON,
 # against WORK/deps holding Lua's tarball alone, builds the targets run, run-console and tovrel,
-# and fails unless all are there, nothing of the test rig was looked for, and the launchers are
-# byte for byte the full build's (their links stamp no time; tovrel.dll's does, so its size is
-# compared).
+# and fails unless all are there, nothing of the test rig was looked for, and all three are byte
+# for byte the full build's (no link stamps a time).
 cmake_minimum_required(VERSION 3.25)
 set(build ${WORK}/build)
 file(REMOVE_RECURSE ${WORK})
@@ -14,7 +14,8 @@ file(COPY ${LUA_TARBALL} DESTINATION ${WORK}/deps)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${build} -G ${GENERATOR}
           -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=MinSizeRel
-          -DTOVREL_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DTOVREL_DEPS_DIR=${WORK}/deps
+          -DTOVREL_TESTS=OFF -DTOVREL_RELEASE=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+          -DTOVREL_DEPS_DIR=${WORK}/deps
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring without the tests failed:\n${out}${err}")
@@ -38,16 +39,11 @@ foreach(file run.exe run-console.exe tovrel.dll)
     message(FATAL_ERROR "${file} was not built")
   endif()
 endforeach()
-foreach(program run.exe run-console.exe)
-  file(SHA256 ${build}/${program} got)
-  file(SHA256 ${REFERENCE}/${program} want)
+foreach(file run.exe run-console.exe tovrel.dll)
+  file(SHA256 ${build}/${file} got)
+  file(SHA256 ${REFERENCE}/${file} want)
   if(NOT got STREQUAL want)
-    message(FATAL_ERROR "${program} differs from the full build's")
+    message(FATAL_ERROR "${file} differs from the full build's")
   endif()
 endforeach()
-file(SIZE ${build}/tovrel.dll got)
-file(SIZE ${REFERENCE}/tovrel.dll want)
-if(NOT got EQUAL want)
-  message(FATAL_ERROR "tovrel.dll has ${got} bytes, the full build's ${want}")
-endif()
 message(STATUS "run.exe, run-console.exe and tovrel.dll built without the test rig")

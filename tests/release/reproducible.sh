@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# reproducible.sh CHECKOUT BUILD PRESET WORK: the same sources give the same bytes. The checkout's
-# files (tracked or not, none that .gitignore excludes) are copied to WORK, another path, and
-# committed into a repository of their own; there, later than BUILD was made, scripts/rock PRESET
-# builds the release again (only what the ZIP and the rocks need; the downloads of build/deps
-# and build/locales are shared). The ZIP, both rocks and the SHA256SUMS beside them must equal
-# BUILD's byte for byte, and scripts/rock must leave nothing outside build/ in the copy.
+# reproducible.sh CHECKOUT BUILD PRESET WORK: the same sources give the same bytes, with or without
+# the test rig. The checkout's files (tracked or not, none that .gitignore excludes) are copied to
+# WORK, another path, and committed into a repository of their own; there, later than BUILD was
+# made, a tree configured with TOVREL_TESTS=OFF builds the release again (only what the ZIP and
+# the rocks need; the downloads of build/deps are shared). The ZIP, both rocks and the SHA256SUMS
+# beside them must equal BUILD's byte for byte, nothing of the test rig may reach that tree, and
+# the build must leave nothing outside build/ in the copy.
 set -euo pipefail
 src=$1 build=$2 preset=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
@@ -12,12 +13,23 @@ rm -rf "$work" && mkdir -p "$work"
   (cd "$src" && xargs -0 cp --parents -t "$work")
 cd "$work"
 git init -q && git add -A && git -c user.name=t -c user.email=t@t commit -qm copy
-mkdir -p build && ln -s "$src/build/deps" build/deps && ln -s "$src/build/locales" build/locales
+mkdir -p build && ln -s "$src/build/deps" build/deps
+case "$preset" in
+  win32) toolchain=cmake/mingw-i686.cmake ;;
+  win64) toolchain=cmake/mingw-x86_64.cmake ;;
+esac
 start=$(date +%s)
 # Its log lies beside the copy: a file inside would be one of the copy's files.
 log=$work.log
-scripts/rock "$preset" >"$log" 2>&1 || { cat "$log"; echo "FAIL scripts/rock $preset"; exit 1; }
-echo "ok   scripts/rock $preset in $work: $(( $(date +%s) - start )) s"
+{ cmake -S . -B "build/$preset" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DTOVREL_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON &&
+  cmake --build "build/$preset" --target rock -j"$(nproc)"; } >"$log" 2>&1 ||
+  { cat "$log"; echo "FAIL the release of $preset without the tests"; exit 1; }
+echo "ok   the release of $preset without the tests, in $work: $(( $(date +%s) - start )) s"
+rig=$(grep -E '^(GTest|GTEST|gtest|TOVREL_GTEST)' "build/$preset/CMakeCache.txt" || true)
+if [ -n "$rig" ] || [ -e "build/$preset/luajit" ] || [ -e "build/$preset/lua5.1" ]; then
+  echo "FAIL the test rig reached the release's build: $rig"; exit 1
+fi
 
 failed=0
 again=$work/build/$preset
@@ -36,9 +48,9 @@ done
 left=$(git status --porcelain --ignored | grep -v -E '^(\?\?|!!) build/$' || true)
 if [ -n "$left" ]; then
   failed=1
-  echo "FAIL scripts/rock left files outside build/:"; echo "$left"
+  echo "FAIL the build left files outside build/:"; echo "$left"
 else
-  echo "ok   scripts/rock left nothing outside build/"
+  echo "ok   the build left nothing outside build/"
 fi
 [ "$failed" = 0 ] && rm -rf "$work" "$log"
 exit "$failed"
