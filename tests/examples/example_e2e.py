@@ -26,8 +26,8 @@ for base, _, names in os.walk(koffi):
     kept |= {os.path.relpath(os.path.join(base, n), koffi) for n in names}
 check(kept == {"package.json", "index.js", "indirect.js", "LICENSE.txt",
                "vendor/node-addon-api/LICENSE.md", "vendor/node-api-headers/LICENSE",
-               "build/koffi/win32_ia32/koffi.node"},
-      f"koffi: only its JavaScript, licences and 32-bit Windows binary ({sorted(kept)})")
+               "build/koffi/win32_ia32/koffi.node", "build/koffi/win32_x64/koffi.node"},
+      f"koffi: only its JavaScript, licences and Windows binaries ({sorted(kept)})")
 
 folder = unpack(zip_path, prefix=f"tovrel-example-{page}-")
 subprocess.run([os.path.join(ROOT, "examples", "assemble"), folder, koffi], check=True)
