@@ -63,9 +63,14 @@ def main(args):
         with tarfile.open(fileobj=raw, mode="w", format=tarfile.PAX_FORMAT) as t:
             for name in names:
                 path = os.path.join(top, name)
-                if not os.path.isfile(path) or os.path.islink(path):
-                    continue  # listed but deleted, or a link: not part of the sources
                 info = tarfile.TarInfo(f"{prefix}/{name}")
+                if os.path.islink(path):  # a link stays a link, to the same name
+                    info.type, info.linkname = tarfile.SYMTYPE, os.readlink(path)
+                    info.mtime, info.mode = EPOCH, 0o777
+                    t.addfile(info)
+                    continue
+                if not os.path.isfile(path):
+                    continue  # listed but deleted: not part of the sources
                 data = read(path)
                 info.size = len(data)
                 info.mtime = EPOCH

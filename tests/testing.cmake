@@ -53,6 +53,16 @@ if(TOVREL_WIN32)
   endif()
 endif()
 
+# Which Wine a test of a Windows build runs under is chosen by the test preset: win32 and win64
+# run everything under Wine 8, win32-wine10 and win64-wine10 the same build trees under Wine 10
+# (WINE_VERSION=10 in their environment, which scripts/wine reads). A test that holds under one
+# Wine only ends its name in _wine8 or _wine10, and the other Wine's presets leave it out.
+# tovrel_no_wine(TESTS...): tests that start no Windows program (they read files the build
+# made): their result cannot depend on the Wine, so they run in the Wine 8 presets alone.
+function(tovrel_no_wine)
+  set_property(TEST ${ARGN} APPEND PROPERTY LABELS no_wine)
+endfunction()
+
 # tovrel_wine_fixture(): every test of the calling directory needs the wineservers. Each
 # directory that defines tests defers it to its own end (cmake_language(DEFER CALL ...)), so that
 # it also covers tests added after an early return.

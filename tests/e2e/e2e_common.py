@@ -60,10 +60,10 @@ def wait_for(path, seconds=20.0):
 
 
 def stop_prefix(display):
-    """Ends whatever still runs in the prefix of that display variant (a blocked dialog)."""
-    base = "wine64" if os.environ.get("WINE_ARCH") == "win64" else "wine"
-    prefix = os.path.join(ROOT, "build", base if display == "null" else base + "-" + display)
-    subprocess.run(["timeout", "30", "wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix))
+    """Ends whatever still runs in the prefix of that display variant (a blocked dialog), under
+    the Wine that scripts/wine is told to use."""
+    subprocess.run([WINE, "--server", "kill"], env=dict(os.environ, WINE_DISPLAY=display),
+                   stdin=subprocess.DEVNULL)
 
 
 def link(source, target):

@@ -10,7 +10,7 @@ set -euo pipefail
 src=$1 build=$2 preset=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 (cd "$src" && git ls-files -z --cached --others --exclude-standard) |
-  (cd "$src" && xargs -0 cp --parents -t "$work")
+  (cd "$src" && xargs -0 cp -P --parents -t "$work")
 cd "$work"
 git init -q && git add -A && git -c user.name=t -c user.email=t@t commit -qm copy
 mkdir -p build && ln -s "$src/build/deps" build/deps
