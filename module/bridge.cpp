@@ -176,14 +176,23 @@ void appendMsgIds(lua_State *L) {
 
 } // namespace
 
-// The dispatch never leaves by a long jump, so the count always comes back down.
+// The thread's nesting count holds the dispatches nested there, plus this mark once one of them
+// reached maxNesting: from then on no handler runs on the thread until the outermost dispatch
+// has returned, so a handler that sends more than once per call cannot fan out below the bound.
+constexpr std::uintptr_t tripped = std::uintptr_t{1} << 8;
+static_assert(tripped > maxNesting, "a tripped count reads as one at the bound");
+
+// The dispatch never leaves by a long jump, so the count and the mark always come back down.
 void dispatchNested(HandlerSlot &s, const Message &m) {
   DWORD index = bridge.nestingIndexPlusOne.load(std::memory_order_relaxed) - 1;
   auto depth = reinterpret_cast<std::uintptr_t>(TlsGetValue(index));
-  if (depth >= maxNesting)
+  if (depth >= maxNesting) // at the bound, or tripped
     return;
-  TlsSetValue(index, reinterpret_cast<LPVOID>(depth + 1));
+  std::uintptr_t inner = depth + 1;
+  TlsSetValue(index, reinterpret_cast<LPVOID>(inner == maxNesting ? inner | tripped : inner));
   dispatch(s, m);
+  if (depth != 0) // a nested one keeps the mark that a deeper one set
+    depth |= reinterpret_cast<std::uintptr_t>(TlsGetValue(index)) & tripped;
   TlsSetValue(index, reinterpret_cast<LPVOID>(depth));
 }
 
@@ -226,9 +235,14 @@ void makeAnchor(lua_State *L) {
 }
 
 int send(lua_State *L) {
-  HWND hwnd = toHandle<HWND>(L, 1);
+  std::int32_t handle = toInt32(L, 1);
   CopyPayload payload = composeCopyData(luaL_checkstring(L, 2));
   luaL_argcheck(L, payload.data != nullptr, 2, "text too long for one copy-data message");
+  if (isBroadcastHandle(handle)) { // names no one window: sent nowhere, as to no window
+    pushPointerValueOf(L, LRESULT{0});
+    return 1;
+  }
+  HWND hwnd = fromInt32<HWND>(handle);
   COPYDATASTRUCT cds{};
   cds.dwData = 0;
   cds.cbData = payload.size;

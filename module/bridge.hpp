@@ -55,6 +55,11 @@ WNDPROC subclass(HWND hwnd);
 // Gives each window of this thread whose procedure is still windowProc its previous one back;
 // the others keep forwarding through windowProc, which calls Lua no more for this state.
 void restoreWindows();
+// After the module's setWindowLong put `value` in force on a window where `old` was: when that
+// gave a window of this thread its previous procedure back in place of windowProc, the window's
+// entry is dropped, so that a later msgListen on the handle (the same window, or a new one that
+// got the handle of a destroyed one) subclasses it as a new window.
+void procedureReplaced(HWND hwnd, LONG_PTR old, LONG_PTR value);
 
 // The Lua-state side: a dispatch counted among those nested on this thread; past maxNesting the
 // handler is not called, and the message goes on as an unlisted one does.

@@ -65,6 +65,13 @@ void restoreWindows() {
   }
 }
 
+void procedureReplaced(HWND hwnd, LONG_PTR old, LONG_PTR value) {
+  Subclass *s = findSubclass(bridge.subclasses, hwnd);
+  if (s != nullptr && old == procedureValue(s->installed) && value == procedureValue(s->previous) &&
+      isCallersWindow(hwnd))
+    dropSubclass(bridge.subclasses, *s, hwnd);
+}
+
 WNDPROC subclass(HWND hwnd) {
   if (!isCallersWindow(hwnd))
     return nullptr;

@@ -2,6 +2,7 @@
 // each, one value back.
 #include <windows.h>
 
+#include "bridge.hpp"
 #include "functions.hpp"
 #include "lua_args.hpp"
 
@@ -23,7 +24,10 @@ int setWindowLong(lua_State *L) {
   HWND window = toHandle<HWND>(L, 1);
   int index = toInt32(L, 2);
   PointerValue value = toPointerValue(L, 3);
-  pushPointerValueOf(L, setAttribute(window, index, value));
+  auto previous = setAttribute(window, index, value);
+  if (index == GWLP_WNDPROC)
+    procedureReplaced(window, previous, value);
+  pushPointerValueOf(L, previous);
   return 1;
 }
 

@@ -2,10 +2,11 @@
 // windows made and destroyed on two threads, Lua states opened (with finalized objects that call
 // the module while the state closes) and closed, msgListen with any table and name, send, raw
 // and posted messages, handlers that raise, replace themselves, listen and send again from inside,
-// procedures put back with setWindowLong or put in front of the module's, setfenv, collections,
-// and allocation or platform failures at chosen points. A model of what the bridge promises
-// predicts every outcome; after every step:
-//   - each message reached its window's own procedure exactly once, on the window's thread;
+// procedures put back with setWindowLong or put in front of the module's, sends to broadcast
+// handles, setfenv, collections, and allocation or platform failures at chosen points. A model
+// of what the bridge promises predicts every outcome; after every step:
+//   - each message reached its window's own procedure exactly once, on the window's thread, and
+//     a send to a broadcast handle reached no window;
 //   - send and every raw send gave back that procedure's result;
 //   - the handler ran exactly for the listed messages of a listening window, once each, on the
 //     thread and state that listen (at most that, where an allocation failed during the call);
@@ -48,6 +49,7 @@ constexpr std::size_t maxWindowsMade = 24, maxAlive = 8, maxOpenStates = 3;
 constexpr int maxDepth = 3, maxSteps = 200, maxNames = 3;
 constexpr UINT messages[] = {WM_USER, WM_USER + 1, WM_USER + 2, WM_NULL};
 constexpr std::int32_t foreignResult = 77;
+const HWND broadcastHandles[] = {HWND_BROADCAST, reinterpret_cast<HWND>(LONG_PTR{-1})};
 
 // ---- the input, and a trace of the steps on stderr when FUZZ_BRIDGE_TRACE is set
 fuzz::Reader in{nullptr, 0};
@@ -494,6 +496,11 @@ void beforeCall(Plan &p, State &s, lua_State *L) {
     applyListen(p, s, L);
   } else if (w != nullptr && w->alive && !w->foreign) {
     predicted.result = narrow32(w->current);
+    // The module's own put-back of the previous procedure, on the window's thread, takes the
+    // window's entry along with its procedure.
+    if (w->entry && w->current == moduleValue && narrow32(p.value) == narrow32(w->entryPrev) &&
+        w->thread == GetCurrentThreadId())
+      w->entry = false;
     w->current = p.value;
   } else {
     predicted.result = 0;
@@ -597,10 +604,13 @@ void call(lua_State *L, Plan &p) {
     return;
   }
   FUZZ_CHECK(status == 0);
-  if (!failed) // setWindowLong on a refusing platform gives 0 and changes nothing
+  if (!failed) { // setWindowLong on a refusing platform gives 0 and changes nothing
     FUZZ_CHECK(p.result == predicted.result);
-  else if (Win *w = winOf(p.h); w && w->alive && !w->foreign)
+  } else if (Win *w = winOf(p.h); w && w->alive && !w->foreign) {
+    // Refused, the procedure stayed; a refused thread check after it kept the entry.
     w->current = GetWindowLongPtrA(w->h, GWLP_WNDPROC);
+    w->entry = before.wins[static_cast<std::size_t>(w - wins.data())].entry;
+  }
 }
 
 // ---- operations, at the top or from inside a handler
@@ -642,6 +652,10 @@ void opSend(lua_State *L) {
   p.fn = fnSend;
   p.h = w->h;
   p.serial = nextSerial++;
+  // Every other send meant for a window that is gone goes to a broadcast handle instead, which
+  // must reach no window either.
+  if (!w->alive && p.serial % 2 == 1)
+    p.h = broadcastHandles[(p.serial / 2) % 2];
   call(L, p);
 }
 

@@ -237,15 +237,26 @@ TEST_F(SimWindow, ClassesAreFoundByNameWithoutCase) {
   DestroyWindow(byName);
 }
 
-TEST_F(SimWindow, HandlesAreSmallAndNeverReused) {
+TEST_F(SimWindow, HandlesAreSmallAndReusedOnlyOnRequest) {
   auto value = reinterpret_cast<UINT_PTR>(window);
   EXPECT_LT(value, 0x80000000u) << "survives the 32-bit narrowing";
-  DestroyWindow(window);
+  HWND gone = window;
+  DestroyWindow(gone);
   HWND next = make(recordingClass);
-  EXPECT_NE(next, window);
-  EXPECT_FALSE(IsWindow(window));
+  EXPECT_NE(next, gone);
+  EXPECT_FALSE(IsWindow(gone));
   EXPECT_FALSE(IsWindow(nullptr));
-  window = next;
+  EXPECT_FALSE(winsim::reuseHandle(next)) << "names a window";
+  EXPECT_FALSE(winsim::reuseHandle(nullptr));
+  EXPECT_FALSE(winsim::reuseHandle(HWND_BROADCAST));
+  ASSERT_TRUE(winsim::reuseHandle(gone));
+  window = make(recordingClass);
+  EXPECT_EQ(window, gone) << "the destroyed window's handle, handed out again";
+  HWND after = make(recordingClass);
+  EXPECT_NE(after, gone);
+  EXPECT_NE(after, next) << "then new handles again";
+  DestroyWindow(next);
+  DestroyWindow(after);
 }
 
 TEST_F(SimWindow, DestroyingSendsItsLastMessagesAndDropsQueuedOnes) {
@@ -292,6 +303,25 @@ TEST_F(SimWindow, QueueKeepsOrder) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
   DestroyWindow(other);
+}
+
+// The broadcast handles, at both widths of the handle's value: every window gets the message,
+// the result is 1.
+TEST_F(SimWindow, BroadcastHandlesSendToEveryWindow) {
+  HWND other = make(recordingClass);
+  HWND foreign = winsim::addForeignWindow(5);
+  const HWND broadcasts[] = {HWND_BROADCAST, reinterpret_cast<HWND>(LONG_PTR{-1}),
+                             reinterpret_cast<HWND>(UINT_PTR{0xFFFFFFFFu})};
+  for (HWND to : broadcasts) {
+    received.clear();
+    EXPECT_EQ(SendMessageA(to, WM_USER, 9, 0), 1);
+    ASSERT_EQ(received.size(), 2u) << "the foreign window's procedure records nothing";
+    EXPECT_EQ(received[0].window, window);
+    EXPECT_EQ(received[1].window, other);
+    EXPECT_EQ(received[1].wParam, WPARAM(9));
+  }
+  DestroyWindow(other);
+  DestroyWindow(foreign);
 }
 
 TEST_F(SimWindow, SendingCallsTheProcedureAtOnce) {
