@@ -47,4 +47,19 @@ bool setHandlerName(MessageFilter &f, const char *name) {
   return true;
 }
 
+std::uint32_t listedCount(const MessageFilter &f) { return f.msgIdCount; }
+
+std::int32_t listedAt(const MessageFilter &f, std::size_t i) { return f.msgIds[i]; }
+
+std::uint32_t handlerNameSerial(const MessageFilter &f) { return f.nameSerial; }
+
+bool copyHandlerName(const MessageFilter &f, char (&out)[maxHandlerName + 1],
+                     std::uint32_t &serial) {
+  serial = f.nameSerial;
+  std::memcpy(out, f.handlerName, sizeof out);
+  return true;
+}
+
+void resetMessageFilter(MessageFilter &f) { f = {}; }
+
 } // namespace tovrel

@@ -34,4 +34,16 @@ bool isListed(const MessageFilter &f, std::int32_t msg);
 // Copies name up to its first zero byte; false (and the old name kept) when it is too long.
 bool setHandlerName(MessageFilter &f, const char *name);
 
+// What a reader on any thread sees: the numbers listed so far and each of them, and the serial
+// of the name in force.
+std::uint32_t listedCount(const MessageFilter &f);
+std::int32_t listedAt(const MessageFilter &f, std::size_t i);
+std::uint32_t handlerNameSerial(const MessageFilter &f);
+// Copies the name in force, zero-terminated, and gives its serial in `serial`; false (and `out`
+// not to be used) when a name was being set meanwhile.
+bool copyHandlerName(const MessageFilter &f, char (&out)[maxHandlerName + 1],
+                     std::uint32_t &serial);
+// Empty, as at load.
+void resetMessageFilter(MessageFilter &f);
+
 } // namespace tovrel
