@@ -5,19 +5,23 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "bitmap_file.hpp"
+
 #include "functions.hpp"
 #include "lua_args.hpp"
+#include <atomic>
 
 namespace tovrel {
 namespace {
 
-// Set by the first call that reaches the shell, just before its one CoInitialize.
-bool comInitialized = false;
+// Set by the first call that reaches the shell, just before its one CoInitialize; any thread
+// may make that call, so the flag is taken by an atomic exchange.
+std::atomic<bool> comInitialized{false};
 
 constexpr char probePrefix[] = "foo.";
 
@@ -85,10 +89,8 @@ bool exportIcon(lua_State *L, IconExport &e) {
   char probe[MAX_PATH];
   if (!composeProbeName(probe, e.extension))
     return false;
-  if (!comInitialized) {
-    comInitialized = true;
+  if (!comInitialized.exchange(true))
     CoInitialize(nullptr);
-  }
 
   SHFILEINFOA shellInfo{};
   if (!SHGetFileInfoA(probe, 0, &shellInfo, sizeof shellInfo,

@@ -81,8 +81,9 @@ void restoreWindows() {
 
 void procedureReplaced(HWND hwnd, LONG_PTR old, LONG_PTR value) {
   Subclass *s = findSubclass(bridge.core.subclasses, hwnd);
-  if (s != nullptr && old == procedureValue(s->installed) && value == procedureValue(s->previous) &&
-      isCallersWindow(hwnd))
+  // The thread first: only the window's own thread reads and writes its entry's procedures.
+  if (s != nullptr && isCallersWindow(hwnd) && old == procedureValue(s->installed) &&
+      value == procedureValue(s->previous))
     dropSubclass(bridge.core.subclasses, *s, hwnd);
 }
 
