@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" void *__wrap_malloc(std::size_t n);
@@ -482,6 +485,59 @@ TEST(SimControl, HeapBlocksCountAndMallocFailsOnDemand) {
   __wrap_free(b);
   EXPECT_EQ(winsim::live(winsim::Resource::heapBlocks), base);
   winsim::resetCalls();
+}
+
+// A name that no simulated call has is refused, whether armed or counted: the process ends
+// with a message rather than arming nothing.
+TEST(SimControl, ANameTheLayerDoesNotImplementIsRefused) {
+  EXPECT_DEATH(winsim::failCall("SetWindowLongPtrX"), "no call named \"SetWindowLongPtrX\"");
+  EXPECT_DEATH(winsim::failCall(""), "no call named \"\"");
+  EXPECT_DEATH(winsim::callCount("sendMessageA"), "no call named \"sendMessageA\"");
+  winsim::failCall("SendMessageA");
+  EXPECT_EQ(SendMessageA(nullptr, WM_USER, 0, 0), 0);
+  EXPECT_EQ(winsim::callCount("SendMessageA"), 1);
+  winsim::resetCalls();
+}
+
+// A failure armed and not made is listed, also after a reset, until it is forgotten; a case that
+// leaves one fails (armed_failures.cpp): shown by running this very case in a process of its own
+// that arms a failure of IsWindow and never calls it.
+TEST(SimControl, ACaseWhoseArmedFailureIsNeverMadeFails) {
+  if (std::getenv("SIM_ARM_AND_LEAVE")) {
+    winsim::failCall("IsWindow");
+    return;
+  }
+  using Calls = std::vector<std::string>;
+  winsim::failCall("IsWindow", 1, 1);
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{"IsWindow"});
+  EXPECT_FALSE(IsWindow(nullptr)) << "the skipped call";
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{"IsWindow"});
+  winsim::resetCalls();
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{"IsWindow"}) << "a reset forgets no unmade failure";
+  winsim::forgetUnmadeFailures();
+  winsim::failCall("IsWindow");
+  IsWindow(nullptr);
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{}) << "made";
+
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = '\0';
+  std::string command = std::string("SIM_ARM_AND_LEAVE=1 '") + self +
+                        "' --gtest_filter=SimControl.ACaseWhoseArmedFailureIsNeverMadeFails 2>&1";
+  FILE *child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, child))
+    output += buffer;
+  int status = pclose(child);
+  EXPECT_NE(status, 0) << output;
+  EXPECT_NE(output.find("a failure of IsWindow was armed and never made"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[  FAILED  ] SimControl.ACaseWhoseArmedFailureIsNeverMadeFails"),
+            std::string::npos)
+      << output;
 }
 
 } // namespace
