@@ -24,10 +24,11 @@ lua_State *handlerThread(const HandlerSlot &s) {
   return static_cast<lua_State *>(s.state.load(std::memory_order_relaxed));
 }
 
+// The text of a received WM_COPYDATA, or nil when it carries no structure. [-0, +1, m]
 void pushReceivedText(lua_State *L, LPARAM lParam) {
   const COPYDATASTRUCT *cds = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
   if (cds == nullptr) {
-    lua_pushnil(L); // a WM_COPYDATA that carries no structure
+    lua_pushnil(L);
     return;
   }
   std::string_view text = receivedText({cds->lpData, static_cast<std::uint32_t>(cds->cbData)});
@@ -37,7 +38,7 @@ void pushReceivedText(lua_State *L, LPARAM lParam) {
 // The handler looked up with metamethods and called, protected, on the handler thread, with
 // the message and the handler slot (light userdata) and the globals as arguments. What
 // allocates is done here: the name's string made again after msgListen changed it, and the text
-// of a WM_COPYDATA.
+// of a WM_COPYDATA. [-0, +0, e]
 int dispatchMessage(lua_State *L) {
   const Message *m = static_cast<const Message *>(lua_touserdata(L, 1));
   HandlerSlot *s = static_cast<HandlerSlot *>(lua_touserdata(L, 2));
@@ -70,7 +71,8 @@ int dispatchMessage(lua_State *L) {
 // left as it was found. Nothing here raises or allocates: a raw lookup that finds a function
 // calls it at once under lua_pcall; anything else (a metamethod, no function, a text to push)
 // goes through dispatchMessage, protected too. The globals of the thread that listened are
-// made the handler thread's, so what the handler loads sees them.
+// made the handler thread's, so what the handler loads sees them. [-0, +0, -] on the handler
+// thread
 void dispatch(HandlerSlot &s, const Message &m) {
   lua_State *H = handlerThread(s);
   int top = lua_gettop(H);
@@ -108,6 +110,7 @@ void dispatch(HandlerSlot &s, const Message &m) {
 
 // The finalizer of a state's anchor, run when the state closes: the state listens no more, and
 // never again (msgListen refuses from here on), and the module keeps no pointer to it.
+// [-0, +0, -]
 int closeAnchor(lua_State *L) {
   Anchor *a = static_cast<Anchor *>(lua_touserdata(L, 1));
   a->closed = true;
@@ -120,10 +123,10 @@ int closeAnchor(lua_State *L) {
   return 0;
 }
 
-// The anchor of the state of L, or null.
+// The anchor of the state of L, or null. [-0, +0, -]
 Anchor *anchorOf(lua_State *L) {
-  lua_pushlightuserdata(L, &bridge.anchorKey);
-  lua_rawget(L, LUA_REGISTRYINDEX); /* anchor */
+  lua_pushlightuserdata(L, &bridge.anchorKey); /* key */
+  lua_rawget(L, LUA_REGISTRYINDEX);            /* anchor */
   Anchor *a = static_cast<Anchor *>(lua_touserdata(L, -1));
   lua_pop(L, 1);
   return a; // the registry keeps it
@@ -147,13 +150,14 @@ bool listen(lua_State *L, Anchor *a) {
   HandlerSlot *slot = a->slot;
   if (slot == nullptr && (slot = takeHandlerSlot(bridge.core.handlerSlots, a->thread)) == nullptr)
     return false;
-  lua_pushthread(L);                                 /* caller */
-  lua_rawseti(L, LUA_REGISTRYINDEX, a->refs.caller); /* */
+  lua_pushthread(L); /* caller */
+  lua_rawseti(L, LUA_REGISTRYINDEX, a->refs.caller);
   a->slot = activateSlot(bridge.core, slot, a->thread, GetCurrentThreadId(), a->refs);
   return true;
 }
 
 // Appends the values of the table at index 2, or none when they would overfill the list.
+// [-0, +0, v]
 void appendMsgIds(lua_State *L) {
   std::size_t n = 0;
   for (lua_pushnil(L); lua_next(L, 2); lua_pop(L, 1))
@@ -171,18 +175,20 @@ void appendMsgIds(lua_State *L) {
 
 void runHandler(HandlerSlot &s, const Message &m) { dispatch(s, m); }
 
+// [-0, +0, -]
 lua_State *handlerThreadOf(lua_State *L) {
   Anchor *a = anchorOf(L);
   return a ? a->thread : nullptr;
 }
 
+// [-0, +0, -]
 lua_State *listenerThreadOf(lua_State *L) {
   Anchor *a = anchorOf(L);
   if (a == nullptr)
     return nullptr;
   lua_rawgeti(L, LUA_REGISTRYINDEX, a->refs.caller); /* caller */
   lua_State *caller = lua_tothread(L, -1);
-  lua_pop(L, 1); /* */
+  lua_pop(L, 1);
   return caller; // the registry keeps it
 }
 
@@ -206,6 +212,7 @@ bool keepLoaded() {
   return true;
 }
 
+// [-0, +0, m]
 void makeAnchor(lua_State *L) {
   if (anchorOf(L) != nullptr)
     return;
@@ -224,6 +231,7 @@ void makeAnchor(lua_State *L) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// [-0, +1, v]
 int send(lua_State *L) {
   std::int32_t handle = toInt32(L, 1);
   CopyPayload payload = composeCopyData(luaL_checkstring(L, 2));
@@ -241,6 +249,7 @@ int send(lua_State *L) {
   return 1;
 }
 
+// [-0, +1, v]
 int msgListen(lua_State *L) {
   Anchor *a = anchorOf(L);
   if (a == nullptr || a->closed) {

@@ -1,4 +1,5 @@
-// The handler slots: one for each Lua state that listens, naming who runs its handler.
+// The handler slots: one for each Lua state that listens, naming who runs its handler. Their
+// rules: docs/module.md, "The bridge's rules".
 #pragma once
 #include "shared_tables.hpp"
 
