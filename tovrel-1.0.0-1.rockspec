@@ -1,12 +1,14 @@
--- The Lua module tovrel for 32- and 64-bit Windows: scripts/rock builds it from a checkout (a
--- binary rock beside the release); publishing it needs a real source.url (docs/runtimes.md).
+-- The Lua module tovrel for 32- and 64-bit Windows, built from its sources by LuaRocks. The build
+-- (scripts/rock) packs it with its source archive as tovrel-1.0.0-1.src.rock, beside the binary
+-- rock, which holds the release's own tovrel.dll (docs/release.md).
 rockspec_format = "3.0"
 package = "tovrel"
 version = "1.0.0-1"
 source = {
-  -- A release puts the project's repository here.
-  url = "git+https://example.org/tovrel/tovrel.git",
-  tag = "v1.0.0",
+  -- The archive of the checkout's files that the build writes beside this rockspec and packs
+  -- into the source rock: a relative name, found wherever the source rock is unpacked, so
+  -- `luarocks build tovrel-1.0.0-1.src.rock` needs no network.
+  url = "file://tovrel-1.0.0.tar.gz",
 }
 description = {
   summary = "Win32 services for Lua 5.1: window messages, copy-data, icons, paths, metrics",

@@ -1,20 +1,15 @@
 /* The floor of any launcher: the same checks and ShellExecuteExW request as run.exe, composed
-   in plain C (the interpreter at data\bin\node.exe on run.js, in the data folder beside the
-   program), with shell32 imported as programs commonly do. */
+   in plain C (the interpreter by its full path, data\bin\node.exe, on run.js, in the data
+   folder beside the program), with shell32 imported as programs commonly do. */
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <wchar.h>
 
-static int exists(const wchar_t *path, int folder) {
-  DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
-}
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
-  wchar_t folder[MAX_PATH + 16], interpreter[MAX_PATH + 16];
+  wchar_t folder[MAX_PATH + 16], interpreter[MAX_PATH + 16], expanded[MAX_PATH + 16];
+  DWORD attributes;
   SHELLEXECUTEINFOW info;
   (void)instance;
   (void)previous;
@@ -26,13 +21,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
   wcscat(folder, L"\\data");
   wcscpy(interpreter, folder);
   wcscat(interpreter, L"\\bin\\node.exe");
-  if (!exists(folder, 1) || !exists(interpreter, 0))
+  attributes = GetFileAttributesW(interpreter);
+  if (ExpandEnvironmentStringsW(folder, expanded, MAX_PATH + 16) != wcslen(folder) + 1 ||
+      wcscmp(expanded, folder) != 0 ||
+      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
     return 0;
   memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = L"open";
-  info.lpFile = L"bin\\node.exe";
+  info.lpFile = interpreter;
   info.lpParameters = L"run.js";
   info.lpDirectory = folder;
   info.nShow = SW_SHOWNORMAL;

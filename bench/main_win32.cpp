@@ -19,5 +19,7 @@ int main(int argc, char **argv) {
     return bmpBench("bmp");
   if (is("launch", 2))
     return launchBench();
+  if (is("console_launch", 2))
+    return consoleLaunchBench();
   return 2;
 }

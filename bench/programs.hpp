@@ -9,3 +9,4 @@ int serve(const char *luaDir, const char *parentWindow);
 int iconBench(const char *luaDir);
 int bmpBench(const char *group);
 int launchBench();
+int consoleLaunchBench();

@@ -257,8 +257,16 @@ def main():
              "≤ 1.1×")
     t.timing("launcher start against the earlier launcher, started alternately (baseline: "
              f"run.exe of commit {old_commit}, "
-             "interpreter at bin\\node.exe)", "launch", "launch.ours", "launch.old", "≤ 1.05×")
+             "recorder at bin\\node.exe and data\\bin\\node.exe)", "launch", "launch.ours",
+             "launch.old", "≤ 1.05×")
+    t.timing("console launcher start until the script runs, the real Node.js (baseline: a plain "
+             "C program's CreateProcessW of the same node.exe on the same script)",
+             "console_launch", "console_launch.ours", "console_launch.c", "≤ 1.05×")
+    t.timing("(reference) the console launcher against node.exe started directly by the "
+             "benchmark", "console_launch", "console_launch.ours", "console_launch.direct", "—",
+             reference=True)
     t.size("binary size: `run.exe`", os.path.join(win32, "run.exe"), 32 * 1024)
+    t.size("binary size: `run-console.exe`", os.path.join(win32, "run-console.exe"), 32 * 1024)
     t.size("binary size: `tovrel.dll`", os.path.join(win32, "tovrel.dll"), 64 * 1024)
 
     table = t.markdown()

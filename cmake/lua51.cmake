@@ -14,6 +14,10 @@ if(NOT EXISTS ${lua_src}/lua.h)
   file(ARCHIVE_EXTRACT INPUT ${lua_tgz} DESTINATION ${CMAKE_BINARY_DIR})
 endif()
 
+# Lua's copyright line, for the version blocks of its runtime and interpreter.
+file(STRINGS ${lua_src}/lua.h LUA51_COPYRIGHT REGEX "#define LUA_COPYRIGHT" LIMIT_COUNT 1)
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" LUA51_COPYRIGHT "${LUA51_COPYRIGHT}")
+
 # The headers as an installed Lua has them: lua.hpp lies in the tarball's etc/.
 set(LUA51_INCLUDE_DIR ${CMAKE_BINARY_DIR}/lua-include)
 file(COPY ${lua_src}/lua.h ${lua_src}/luaconf.h ${lua_src}/lualib.h ${lua_src}/lauxlib.h
@@ -54,23 +58,43 @@ endif()
 # tovrel_puc_lua(DIR DLL OUTPUTS_VAR): PUC Lua in DIR as the runtime DLL (its import library
 # libDLL.a beside it) and the stock interpreter lua.exe linked to it; OUTPUTS_VAR names the three.
 # Lua's makefile archives liblua.a with AR and RANLIB and links lua.exe against it. Here AR links
-# the objects into the DLL with its import library instead, RANLIB strips that DLL, and the link
-# flags take libgcc statically: the stock mingw recipe would need libgcc_s_dw2-1.dll.
+# the objects into the DLL with its import library instead, and the link flags take libgcc
+# statically (the stock mingw recipe would need libgcc_s_dw2-1.dll). Both are linked stripped,
+# with no time stamp and with their version blocks; RANLIB has nothing left to do.
 function(tovrel_puc_lua dir dll outputs_var)
   set(src ${dir}/${LUA51_TARBALL_DIR}/src)
   if(NOT EXISTS ${src}/lua.h)
     file(ARCHIVE_EXTRACT INPUT ${TOVREL_PIN_LUA5_1_PATH} DESTINATION ${dir})
   endif()
   set(cc ${CMAKE_C_COMPILER})
+  set(rc ${dir}/${dll}-version.rc ${dir}/lua.exe-version.rc)
+  set(res ${dir}/${dll}-version.o ${dir}/lua.exe-version.o)
+  tovrel_version_rc(${dir}/${dll}-version.rc LUA FILE ${dll}
+                    DESCRIPTION "Lua ${TOVREL_PIN_LUA5_1_VERSION} runtime")
+  tovrel_version_rc(${dir}/lua.exe-version.rc LUA FILE lua.exe
+                    DESCRIPTION "Lua ${TOVREL_PIN_LUA5_1_VERSION} console interpreter")
+  foreach(i 0 1)
+    list(GET rc ${i} in)
+    list(GET res ${i} out)
+    add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_RC_COMPILER} -O coff -i ${in} -o ${out}
+                       DEPENDS ${in} VERBATIM)
+  endforeach()
+  list(GET res 0 dll_res)
+  list(GET res 1 exe_res)
+  set(link -s -static-libgcc -Wl,--no-insert-timestamp)
+  list(JOIN link " " link)
   set(outputs ${dir}/${dll} ${dir}/lib${dll}.a ${dir}/lua.exe)
   add_custom_command(
     OUTPUT ${outputs}
+    # The makefile does not know the version blocks: both links run again whenever this does.
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${src}/${dll} ${src}/lua.exe
     COMMAND make -s -C ${src} CC=${cc}
-            "AR=${cc} -shared -static-libgcc -Wl,--out-implib,lib${dll}.a -o"
-            "RANLIB=${CMAKE_STRIP} --strip-unneeded"
+            "AR=${cc} -shared ${link} ${dll_res} -Wl,--out-implib,lib${dll}.a -o"
+            "RANLIB=${CMAKE_COMMAND} -E true"
             LUA_A=${dll} LUA_T=lua.exe "MYCFLAGS=-DLUA_BUILD_AS_DLL -w" MYLIBS=
-            "MYLDFLAGS=-s -static-libgcc" lua.exe
+            "MYLDFLAGS=${link} ${exe_res}" lua.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${src}/${dll} ${src}/lib${dll}.a ${src}/lua.exe ${dir}
+    DEPENDS ${res}
     COMMENT "Cross-building Lua ${TOVREL_PIN_LUA5_1_VERSION} as ${dll}"
     VERBATIM)
   set(${outputs_var} ${outputs} PARENT_SCOPE)

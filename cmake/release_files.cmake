@@ -1,12 +1,21 @@
 # cmake -DINPUTS=<name=source;...> -DDIST=<dir> -DZIP=<file> -DVERSION=... -DARCH=...
 #       -DNODE_VERSION=... -DLUA_VERSION=... -DMINGW_DEV=<deb> -DGCC_RUNTIME=<deb>
-#       -DREADME=<README.txt.in>
-#       -P release_files.cmake
-# Fills DIST with exactly the release's files (names with '/'), README.txt and SHA256SUMS of
-# every other file, then zips it with the files at the top and fixed times, so the same inputs
-# give the same ZIP.
+#       -DFOR_HOSTS=... -DFOR_WINDOWS=... -DNODE_ARCH=... -DMODULE_ARCH=...
+#       -DPYTHON=<python3> -DARCHIVE=<release_archive.py> -P release_files.cmake
+# Fills DIST with exactly the release's files (names with '/') and SHA256SUMS of every other
+# file, then zips it (cmake/release_archive.py: name order, one fixed time, fixed attributes), so
+# the same inputs give the same ZIP. Every file but the programs and libraries is text and ships
+# with Windows line ends (CR LF), SHA256SUMS too; the sums are those of the files as shipped.
 cmake_minimum_required(VERSION 3.25)
-set(names README.txt)
+
+# text_file(PATH TEXT): PATH holds TEXT with CR LF line ends.
+function(text_file path text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${path} "${text}")
+endfunction()
+
+set(names "")
 foreach(entry IN LISTS INPUTS)
   string(REGEX MATCH "^([^=]+)=(.*)$" _ "${entry}")
   set(name ${CMAKE_MATCH_1})
@@ -16,8 +25,12 @@ foreach(entry IN LISTS INPUTS)
   endif()
   get_filename_component(folder ${DIST}/${name} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
-  if(name MATCHES "^notices/(mingw-w64|gcc)-runtime")
-    # Debian's copyright file of the package whose code every program here links statically.
+  if(name MATCHES "\\.(exe|dll)$")
+    file(COPY_FILE ${source} ${DIST}/${name} ONLY_IF_DIFFERENT)
+  elseif(source MATCHES "\\.in$")
+    configure_file(${source} ${DIST}/${name} @ONLY NEWLINE_STYLE CRLF)
+  elseif(name MATCHES "^notices/(mingw-w64|gcc)-runtime")
+    # Debian's copyright file of the package whose code the programs here link statically.
     if(CMAKE_MATCH_1 STREQUAL "mingw-w64")
       set(what "the mingw-w64 runtime, linked statically: its start-up code and helpers of\n"
                "libmingw32 and libmingwex (formatted output and number conversion among them)")
@@ -32,13 +45,13 @@ foreach(entry IN LISTS INPUTS)
                   "What follows is the copyright file of Debian's package " ${package} ",\n"
                   "which built them.\n\n")
     file(READ ${source} text)
-    file(WRITE ${DIST}/${name} "${what}${text}")
+    text_file(${DIST}/${name} "${what}${text}")
   else()
-    file(COPY_FILE ${source} ${DIST}/${name} ONLY_IF_DIFFERENT)
+    file(READ ${source} text)
+    text_file(${DIST}/${name} "${text}")
   endif()
   list(APPEND names ${name})
 endforeach()
-configure_file(${README} ${DIST}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
 # Whatever an earlier assembly left that is no longer part of the release goes.
 file(GLOB_RECURSE present RELATIVE ${DIST} ${DIST}/*)
@@ -63,12 +76,10 @@ foreach(name IN LISTS names)
   file(SHA256 ${DIST}/${name} sum)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
-file(WRITE ${DIST}/SHA256SUMS "${sums}")
+text_file(${DIST}/SHA256SUMS "${sums}")
 list(APPEND names SHA256SUMS)
 
-file(REMOVE ${ZIP})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=2025-01-01 -- ${names}
-                WORKING_DIRECTORY ${DIST} RESULT_VARIABLE rc)
+execute_process(COMMAND ${PYTHON} -B ${ARCHIVE} zip ${ZIP} ${DIST} ${names} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "release: zipping ${ZIP} failed")
 endif()

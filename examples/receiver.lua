@@ -24,7 +24,18 @@ local pipe = [[\\.\pipe\tovrel-example-]] .. window
 local answered = 0
 while true do
   pending = nil
-  if not host.pump(60000) then error("no text arrived within 60 s") end
+  if not host.pump(60000) then
+    if answered == 0 then
+      error("no text arrived within 60 s from data\\texts.js, which texts.exe started; likely "
+        .. "causes: koffi's binary for this Node.js is missing (data\\node_modules\\koffi\\build"
+        .. "\\koffi\\win32_ia32\\koffi.node for the 32-bit Node.js, win32_x64 for the 64-bit "
+        .. "one), or texts.js stopped before sending: run data\\bin\\node.exe data\\texts.js "
+        .. window .. " in a console to see its message", 0)
+    end
+    error(string.format("no text arrived within 60 s after text %d: data\\texts.js stopped "
+      .. "(run data\\bin\\node.exe data\\texts.js %d in a console to see its message)",
+      answered, window), 0)
+  end
   local text = pending
   if text:sub(1, 4) == "!end" then
     print("node: " .. text:sub(6))

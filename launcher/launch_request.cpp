@@ -1,29 +1,8 @@
 #include "launch_request.hpp"
+#include "text_buffer.hpp"
 
 namespace launcher {
 namespace {
-
-constexpr char16_t interpreter[] = u"bin\\node.exe";
-
-// Appends count units at buffer[length] when they fit with a NUL behind them in room units.
-bool append(char16_t *buffer, std::size_t &length, std::size_t room, const char16_t *text,
-            std::size_t count) {
-  if (count >= room - length)
-    return false;
-  for (std::size_t i = 0; i < count; ++i)
-    buffer[length + i] = text[i];
-  length += count;
-  buffer[length] = u'\0';
-  return true;
-}
-
-// Length of text, counted no further than limit (a command line may be 32 KiB long).
-std::size_t boundedLength(const char16_t *text, std::size_t limit) {
-  std::size_t n = 0;
-  while (n < limit && text[n] != u'\0')
-    ++n;
-  return n;
-}
 
 bool holdsBlank(const char16_t *begin, const char16_t *end) {
   for (; begin != end; ++begin)
@@ -68,22 +47,30 @@ const char16_t *commandTail(const char16_t *commandLine) {
   return p;
 }
 
+bool splitModulePath(const char16_t *path, PathRules rules, LauncherName &split) {
+  // The stem and the directory both come from this one position.
+  const char16_t *name = rules.fileName(path);
+  if (name == path || name[-1] != u'\\')
+    return false;
+  split.name = name;
+  split.extension = rules.extension(name);
+  split.folder = static_cast<std::size_t>(name - 1 - path);
+  return true;
+}
+
 namespace {
 
 bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *tail,
-             pathRules rules) {
+             PathRules rules) {
   // The first buffer: the module path, then the parameters in place of its file-name part.
   char16_t first[bufferSize];
   std::size_t length = 0;
-  if (!append(first, length, bufferSize, modulePath.data(), modulePath.size()))
+  LauncherName split;
+  if (!append(first, length, bufferSize, modulePath.data(), modulePath.size()) ||
+      !splitModulePath(first, rules, split))
     return false;
-  // The stem and the directory both come from this one position.
-  const char16_t *name = rules.fileName(first);
-  if (name == first || name[-1] != u'\\')
-    return false;
-  const std::size_t folder = static_cast<std::size_t>(name - 1 - first);
-
-  const char16_t *extension = rules.extension(name);
+  const char16_t *name = split.name, *extension = split.extension;
+  const std::size_t folder = split.folder;
   const bool quoted = holdsBlank(name, extension);
   // The interpreter takes a first word that begins with "-" as an option of its own, never as
   // the script: such a stem goes in as a path relative to the working directory.
@@ -101,28 +88,26 @@ bool compose(launchRequest &r, std::u16string_view modulePath, const char16_t *t
                            !append(r.parameters, used, room, tail, tailLength))))
     return false;
 
-  // The second buffer: the launcher directory, then \data; the third: where the shell looks
-  // first for the interpreter, the directory, a backslash and its relative name.
-  std::size_t directoryLength = 0, interpreterLength = 0;
+  // The second buffer: the launcher directory, then \data; the third: the interpreter's full
+  // path, that directory and bin\node.exe.
+  std::size_t directoryLength = 0, fileLength = 0;
   return append(r.directory, directoryLength, bufferSize, first, folder) &&
-         append(r.directory, directoryLength, bufferSize, u"\\data", 5) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, r.directory, directoryLength) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, u"\\", 1) &&
-         append(r.interpreterPath, interpreterLength, bufferSize, interpreter,
-                sizeof interpreter / sizeof *interpreter - 1);
+         append(r.directory, directoryLength, bufferSize, dataFolder, dataFolderLength) &&
+         append(r.file, fileLength, bufferSize, r.directory, directoryLength) &&
+         append(r.file, fileLength, bufferSize, u"\\", 1) &&
+         append(r.file, fileLength, bufferSize, interpreterName, interpreterNameLength);
 }
 
 } // namespace
 
-launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, pathRules rules) {
+launchRequest composeLaunch(std::u16string_view modulePath, const char16_t *tail, PathRules rules) {
   launchRequest r{};
-  r.file = interpreter;
   r.verb = openVerb;
   r.show = showNormal;
   r.mask = launchMask;
   r.valid = compose(r, modulePath, tail, rules);
   if (!r.valid) // never a part of a request
-    r.parameters[0] = r.directory[0] = r.interpreterPath[0] = u'\0';
+    r.file[0] = r.parameters[0] = r.directory[0] = u'\0';
   return r;
 }
 

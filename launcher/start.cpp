@@ -1,8 +1,8 @@
 // run.exe: starts data\bin\node.exe on data\<stem>.js, hands on its command-line tail and ends
-// with the shell's answer as its exit status (1 started, 0 refused, not composed, not complete
-// or not loaded). Text goes through the wide calls only, so no code page can change a character
-// on the way. The program imports kernel32 alone: every library it needs beyond that comes
-// from the system folder, never from beside the launcher.
+// with the shell's answer as its exit status (1 started, 0 refused, not composed, not safe to
+// ask for or not loaded). Text goes through the wide calls only, so no code page can change a
+// character on the way. The program imports kernel32 alone: every library it needs beyond that
+// comes from the system folder, never from beside the launcher.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -26,11 +26,11 @@ using FindCall = LPWSTR(WINAPI *)(LPCWSTR);
 
 // The shell's calls, taken from the libraries once they are loaded. Constant-initialised: no
 // constructor has to run before the entry point.
-struct shellCalls {
+struct ShellCalls {
   ExecuteCall execute;
   FindCall fileName, extension;
 };
-shellCalls shell;
+ShellCalls shell;
 
 // The call of that name in the library (a null library has none).
 template <typename Call> bool lookUp(HMODULE library, const char *name, Call &call) {
@@ -46,18 +46,39 @@ HMODULE loadFromSystem(const char16_t *name) {
 const char16_t *shellFileName(const char16_t *path) { return units(shell.fileName(wide(path))); }
 const char16_t *shellExtension(const char16_t *name) { return units(shell.extension(wide(name))); }
 
-bool exists(const char16_t *path, bool folder) {
+std::size_t lengthOf(const char16_t *text) {
+  std::size_t n = 0;
+  while (text[n] != u'\0')
+    ++n;
+  return n;
+}
+
+// Whether the environment leaves the text as it is: some shells expand %NAME% in a request's
+// directory although the request does not ask for it. False when the platform cannot tell.
+bool unexpandable(const char16_t *text) {
+  char16_t expanded[launcher::bufferSize];
+  const DWORD size = ExpandEnvironmentStringsW(wide(text), reinterpret_cast<LPWSTR>(expanded),
+                                               launcher::bufferSize);
+  const std::size_t length = lengthOf(text);
+  if (size != length + 1)
+    return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (expanded[i] != text[i])
+      return false;
+  return true;
+}
+
+bool isFolder(const char16_t *path) {
   const DWORD attributes = GetFileAttributesW(wide(path));
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 } // namespace
 
-constexpr launcher::pathRules shellPathRules{shellFileName, shellExtension};
+constexpr launcher::PathRules shellPathRules{shellFileName, shellExtension};
 
 bool loadShellCalls() {
-  shell = shellCalls{};
+  shell = ShellCalls{};
   // First the search of every later load, the shell's own included: the system folder only.
   SetDirectoriesCall setDirectories;
   if (!lookUp(GetModuleHandleW(wide(u"kernel32.dll")), "SetDefaultDllDirectories",
@@ -66,7 +87,7 @@ bool loadShellCalls() {
     return false;
   const HMODULE shell32 = loadFromSystem(u"shell32.dll");
   const HMODULE shlwapi = shell32 ? loadFromSystem(u"shlwapi.dll") : nullptr;
-  shellCalls found;
+  ShellCalls found;
   if (!lookUp(shell32, "ShellExecuteExW", found.execute) ||
       !lookUp(shlwapi, "PathFindFileNameW", found.fileName) ||
       !lookUp(shlwapi, "PathFindExtensionW", found.extension))
@@ -87,8 +108,8 @@ BOOL startInterpreter(const launcher::launchRequest &request) {
   return shell.execute(&info);
 }
 
-bool distributionComplete(const launcher::launchRequest &request) {
-  return exists(request.directory, true) && exists(request.interpreterPath, false);
+bool requestSafe(const launcher::launchRequest &request) {
+  return unexpandable(request.directory) && !isFolder(request.file);
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR tail, int) {
@@ -99,7 +120,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR tail, int) {
   const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(modulePath), MAX_PATH);
   const launcher::launchRequest request =
       launcher::composeLaunch({modulePath, length}, units(tail), shellPathRules);
-  return request.valid && distributionComplete(request) ? startInterpreter(request) : FALSE;
+  return request.valid && requestSafe(request) ? startInterpreter(request) : FALSE;
 }
 
 // The loader enters here with the stack aligned to 4 bytes only; compiled code may assume more.

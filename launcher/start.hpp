@@ -12,12 +12,14 @@ bool loadShellCalls();
 
 // The path rules of the shell's PathFindFileNameW and PathFindExtensionW, as loadShellCalls
 // took them: those that wWinMain composes the request with.
-extern const launcher::pathRules shellPathRules;
+extern const launcher::PathRules shellPathRules;
 
-// The parts of the distribution that the request relies on: its directory is a folder and the
-// interpreter the shell finds there is a file. Without them the shell would go on to the
-// caller's current directory and start whatever lies there.
-bool distributionComplete(const launcher::launchRequest &request);
+// Whether the shell may be asked for the request: the environment would not change its
+// directory (a shell may expand %NAME% there unasked, and then start the interpreter somewhere
+// else), and the interpreter's path is no folder (the shell would open a folder window). A
+// missing interpreter or data folder is the shell's to report: it searches nowhere else for a
+// full path, shows its error box and refuses.
+bool requestSafe(const launcher::launchRequest &request);
 
 // Issues the request once through the shell's execute service, once loadShellCalls succeeded;
 // its BOOL result.

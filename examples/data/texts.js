@@ -8,6 +8,16 @@
 const fs = require("fs");
 const net = require("net");
 const path = require("path");
+
+// koffi loads the binary of this Node.js's architecture (win32_ia32 for the x86 Node.js,
+// win32_x64 for the x64 one): without it nothing can be sent, so say which file is missing.
+const binary = path.join(__dirname, "node_modules", "koffi", "build", "koffi",
+  `${process.platform}_${process.arch}`, "koffi.node");
+if (!fs.existsSync(binary)) {
+  console.error(`texts.js: koffi has no binary for this Node.js (${process.arch}): ${binary} ` +
+    `is missing; copy build/koffi/${process.platform}_${process.arch}/koffi.node of koffi there`);
+  process.exit(2);
+}
 const koffi = require("koffi");
 
 const user32 = koffi.load("user32.dll");

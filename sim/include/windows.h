@@ -9,6 +9,7 @@
 #include "winsim/gdi.h"
 #include "winsim/launch.h"
 #include "winsim/module.h"
+#include "winsim/process.h"
 #include "winsim/system.h"
 #include "winsim/thread.h"
 #include "winsim/types.h"

@@ -2,6 +2,7 @@
 #include "names.hpp"
 #include "winsim/control.h"
 #include "winsim/launch_control.h"
+#include "winsim/process.h"
 
 #include <cstdlib>
 #include <map>
@@ -50,6 +51,10 @@ struct LaunchState {
       {u"C:\\Tools\\data", FILE_ATTRIBUTE_DIRECTORY},
       {u"C:\\Tools\\data\\bin\\node.exe", FILE_ATTRIBUTE_ARCHIVE}};
   std::u16string currentDirectory = u"C:\\Users\\caller";
+  std::vector<std::pair<std::u16string, std::u16string>> environment = {
+      {u"OS", u"Windows_NT"},
+      {u"PROCESSOR_ARCHITECTURE", u"x86"},
+      {u"HOMEPATH", u"\\Users\\caller"}};
   BOOL shellResult = TRUE;
   ShellRequest last{};
   std::vector<LibraryLoad> loads;
@@ -83,6 +88,35 @@ bool isFile(const std::u16string &path) {
   return found != state().files.end() && !(found->second & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool isFolder(const std::u16string &path) {
+  const auto found = state().files.find(path);
+  return found != state().files.end() && (found->second & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const std::u16string *variable(std::u16string_view name) {
+  for (const auto &[key, value] : state().environment)
+    if (sameName(key, name))
+      return &value;
+  return nullptr;
+}
+
+std::u16string expanded(std::u16string_view text) {
+  std::u16string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t close = text[i] == u'%' ? text.find(u'%', i + 1) : std::u16string::npos;
+    const std::u16string *value =
+        close == std::u16string::npos ? nullptr : variable(text.substr(i + 1, close - i - 1));
+    if (value) {
+      out += *value;
+      i = close + 1;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 std::u16string folderOf(const std::u16string &path) {
   const std::size_t slash = path.rfind(u'\\');
   return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
@@ -99,6 +133,17 @@ void setModulePath(const char16_t *path) { state().modulePath = path; }
 void setCommandLine(const char16_t *line) { state().commandLine = line; }
 void setCurrentDirectory(const char16_t *path) { state().currentDirectory = path; }
 void setShellResult(BOOL result) { state().shellResult = result; }
+
+void setEnvironmentVariable(const char16_t *name, const char16_t *value) {
+  auto &environment = state().environment;
+  for (auto it = environment.begin(); it != environment.end(); ++it)
+    if (sameName(it->first, name)) {
+      environment.erase(it);
+      break;
+    }
+  if (value)
+    environment.emplace_back(name, value);
+}
 const ShellRequest &lastShellRequest() { return state().last; }
 const std::vector<LibraryLoad> &libraryLoads() { return state().loads; }
 DWORD defaultDllDirectories() { return state().defaultDirectories; }
@@ -118,8 +163,10 @@ void setFileAttributes(const char16_t *path, DWORD attributes) {
 using winsim::state;
 
 DWORD WINAPI GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
-  if (winsim::enterLaunch("GetModuleFileNameW") || size == 0)
+  if (winsim::enterLaunch("GetModuleFileNameW") || size == 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
+  }
   const std::u16string &path = state().modulePath;
   if (path.size() < size) {
     path.copy(buffer, path.size());
@@ -220,6 +267,17 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
   return found == state().files.end() ? INVALID_FILE_ATTRIBUTES : found->second;
 }
 
+DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR buffer, DWORD size) {
+  if (winsim::enterLaunch("ExpandEnvironmentStringsW") || source == nullptr)
+    return 0;
+  const std::u16string out = winsim::expanded(source);
+  if (out.size() < size) {
+    out.copy(buffer, out.size());
+    buffer[out.size()] = u'\0';
+  }
+  return static_cast<DWORD>(out.size() + 1);
+}
+
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info) {
   const bool fail = winsim::enterLaunch("ShellExecuteExW");
   winsim::ShellRequest &last = state().last;
@@ -229,6 +287,7 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info) {
   last.parameters = winsim::copied(info->lpParameters);
   last.directory = winsim::copied(info->lpDirectory);
   last.started.clear();
+  last.openedFolder = false;
   std::vector<std::u16string> places;
   if (winsim::isAbsolute(last.file)) {
     places.push_back(last.file);
@@ -239,13 +298,15 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info) {
   }
   if (!fail && state().shellResult)
     for (const std::u16string &place : places)
-      if (winsim::isFile(place)) {
+      if (winsim::isFile(place) || winsim::isFolder(place)) {
         last.started = place;
+        last.openedFolder = winsim::isFolder(place);
         break;
       }
   // The outputs, as the platform gives them: an instance result above 32 on success, 2 (file
-  // not found) otherwise.
+  // not found) otherwise, when the shell also shows its error unless told not to.
   const BOOL started = !last.started.empty();
+  last.showedError = !started && !(info->fMask & SEE_MASK_FLAG_NO_UI);
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(started ? 33 : 2));
   return started;
 }

@@ -12,12 +12,14 @@ usage: launcher_e2e.py CODE_PAGE LOCALES RUN_EXE RECORDER_EXE STARTER_EXE NODE_E
 """
 import json
 import os
+import pwd
 import shutil
 import sys
 import time
 from dataclasses import dataclass, field
 
 from e2e_common import check, finish, link, scratch_dir, stop_prefix, wait_for, windows_path, wine
+from tail_rows import TAIL_ROWS
 
 LOCALES = {1252: "en_US.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8"}
 STARTF_USESHOWWINDOW = 0x1
@@ -78,6 +80,10 @@ class Row:
     seen_show: object = (STARTF_USESHOWWINDOW, SW_SHOWNORMAL)  # or a test of (flags, show)
     caller: str = "outside"  # the current folder it is started from: a key of CALLERS
     pages: tuple = (1252, 1251, 932)  # the code pages the row runs in
+    # Recorders planted at these paths, relative to the folder that holds the launcher folder:
+    # none may start.
+    planted: tuple = ()
+    beside: bool = False  # a recorder at bin\node.exe beside a complete distribution
 
     def starts(self):
         return self.parameters is not None or self.argv is not None
@@ -100,22 +106,20 @@ for fixture, content in NOT_PROGRAMS.items():
     check(not content.startswith((b"MZ", b"\x7fELF", b"#!")),
           f"fixture {fixture} begins like no program")
 
+# What Wine's shell makes of %NAME% in a request, for a 32-bit program: a launcher folder named
+# so would send it to these folders' data\bin\node.exe, where a recorder waits.
+HOME = "users/" + pwd.getpwuid(os.getuid()).pw_name
+EXPANDED = {"%OS%": "Windows_NT", "50%OS%off": "50Windows_NToff",
+            "%PROCESSOR_ARCHITECTURE%": "x86", "%HOMEPATH%": HOME}
+
 # Stems the interpreter would take for its own options, and code in a name.
 EVAL = "--eval=require('fs').writeFileSync('pwned.txt',JSON.stringify(process.argv));Math"
 EVAL_BLANK = "--eval=require('fs').writeFileSync('pwned.txt','x') x"
 
-latin1 = "".join(map(chr, range(0x80, 0x100)))
 ROWS = [
-    # The tail rules and the request, as in any code page.
-    Row("quoted path, no tail", '"{exe}"', "run.js"),
-    Row("name and blanks", "run.exe   ", "run.js"),
-    Row("tail verbatim", 'run.exe  --verbose "my file.txt"', 'run.js --verbose "my file.txt"'),
-    Row("text behind the closing quote", '"run.exe"abc  def', "run.js abc  def"),
-    Row("unclosed quote", '"run.exe a b', "run.js"),
-    Row("tabs", "run.exe\tA\tB \t", "run.js A\tB \t"),
-    Row("controls behind the name", "run.exe\x01\x1f\r\n z", "run.js z"),
-    Row("Latin-1 units", "réÿ.exe " + latin1, "run.js " + latin1),
-    Row("quotes and backslashes", 'run.exe "a""b" \\"c\\', 'run.js "a""b" \\"c\\'),
+    # The tail rules and the request, as in any code page (the rows the console launcher's
+    # table shares).
+    *[Row(name, line, "run.js" + (" " + tail if tail else "")) for name, line, tail in TAIL_ROWS],
     Row("another name", "start.exe one", "start.js one", stem="start"),
     Row("two dots", '"{exe}"', "my.tool.js", stem="my.tool"),
     Row("blank in the stem", '"{exe}" x "y z"', '"my app.js" x "y z"', stem="my app"),
@@ -140,7 +144,6 @@ ROWS = [
     Row("yen and won, a stem whose 932 trail byte is a backslash", "表.exe C:¥Windows ₩100",
         "表.js C:¥Windows ₩100", folder=("C¥Windows ₩",), stem="表"),
     Row("katakana stem with a 0x5C trail byte", '"{exe}" ソフト', "ソフト.js ソフト", stem="ソフト"),
-    Row("fullwidth quote", "run.exe a\uff02 --evil \uff02b", "run.js a\uff02 --evil \uff02b"),
     Row("fullwidth quote behind the closing quote", '"{exe}"\uff02x\uff02', "run.js \uff02x\uff02"),
     Row("fullwidth quote opening the name", "\uff02run.exe\uff02 a", "run.js a"),
     Row("fullwidth backslash", 'run.exe C:\uff3cWindows\uff3c \uff3c"x\uff3c"',
@@ -153,8 +156,6 @@ ROWS = [
     Row("unclosed quote in a Cyrillic folder", '"{exe} Привет', "run.js", folder=("Папка",)),
 
     # Bad input stays harmless.
-    Row("lone surrogates", "run.exe a\ud800b \udc00 \udfff\ud800",
-        "run.js a\ud800b \udc00 \udfff\ud800"),
     Row("control characters", "run.exe \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f",
         "run.js \x7f\x01\x02\x1b[0m\x1f\r\n\x85\x9f"),
     Row("tail of 32,000 units", "run.exe " + CJK * 32000),
@@ -210,7 +211,26 @@ ROWS = [
     *[Row(f"Node.js: named {stem}.exe", '"{exe}" x', stem=stem, interpreter="node",
           argv=["x"], pages=(1252,)) for stem in ("setup", "install", "update", "patch")],
 
-    # Missing parts: nothing runs, neither the decoys nor anything else; exit status 0.
+    # Rows marked "new" fail on the launcher that asked for the relative bin\node.exe (under
+    # Wine 8); the others guard what held before.
+    # New: a program at bin\node.exe beside the launcher, where Wine 8's shell looked first for
+    # the relative name, never runs: the distribution's interpreter does.
+    Row("beside a bin\\node.exe next to the launcher", '"{exe}" x', "run.js x", beside=True),
+    Row("Node.js: beside a bin\\node.exe next to the launcher", '"{exe}" x', interpreter="node",
+        argv=["x"], beside=True, pages=(1252,)),
+    # New: a launcher folder that the environment would change launches nothing, neither the
+    # caller's programs nor those where the expanded folder lies; exit status 0.
+    *[Row(f"folder {folder}", '"{exe}" x', folder=(folder,),
+          planted=(expanded + "/data/bin/node.exe",)) for folder, expanded in EXPANDED.items()],
+    Row("folder %OS%, nothing where it expands to", '"{exe}" x', folder=("%OS%",)),
+    # Guard: a "%" that names no variable is text.
+    Row("folder 50%off", '"{exe}" x', "run.js x", folder=("50%off",)),
+    # Guard: no blank in the folder lets the shell take a prefix of the path for the program.
+    Row("no data\\bin\\node.exe in a folder with a blank, a program at its prefix", '"{exe}" x',
+        folder=("My Product",), interpreter="missing", planted=("My.exe", "My")),
+
+    # Guards, missing parts: the shell refuses, nothing runs, neither the decoys nor anything
+    # else; exit status 0.
     Row("no data folder", "run.exe x", data="missing"),
     Row("no data\\bin\\node.exe", "run.exe x", interpreter="missing"),
     Row("no data\\bin\\node.exe, from a folder with decoys", '"{exe}" x', interpreter="missing",
@@ -293,13 +313,16 @@ def layout(row, base):
     elif row.data == "file":
         with open(data, "w") as f:
             f.write("not a folder")
-    if row.interpreter.startswith("old"):
+    if row.interpreter.startswith("old") or row.beside:
         link(node_exe if row.interpreter == "old node" else recorder_exe,
              os.path.join(L, "bin", "node.exe"))
     decoys = [os.path.join(outside, "bin", "record.bin"),
               os.path.join(elsewhere, "bin", "record.bin"),
               os.path.join(elsewhere, "data", "bin", "record.bin"),
               os.path.join(L, "bin", "record.bin")]
+    for planted in row.planted:
+        link(recorder_exe, os.path.join(base, planted))
+        decoys.append(os.path.join(base, os.path.dirname(planted), "record.bin"))
     # Whatever the interpreter, no script of a caller's folder, and no code in a name, runs.
     decoys += [os.path.join(folder, name) for folder in (outside, elsewhere,
                                                          os.path.join(elsewhere, "data"))

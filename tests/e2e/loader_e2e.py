@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Nothing beside the launcher is loaded into it: under Wine told to prefer native libraries for
 the programs of this test (which gives Windows' search order for libraries that are not known
-to the system), marker libraries version.dll (imported by user32) and imm32.dll (loaded by
-user32 later) lie beside run.exe. A control program that imports shell32, in the same folder
-and setting, loads both; run.exe loads neither and still starts the real Node.js. The test runs
-in a copy of the project's ready prefix, never in the shared one.
+to the system), marker libraries gdi32.dll (imported by shell32 itself, so loaded before a
+program's entry point) and imm32.dll (loaded by user32 later) lie beside run.exe. A control
+program that imports shell32, in the same folder and setting, loads both, which makes each
+marker one that tells a program importing shell32 from one that does not under this Wine;
+run.exe loads neither and still starts the real Node.js. The test runs in a copy of the
+project's ready prefix, never in the shared one.
 
 usage: loader_e2e.py READY_PREFIX RUN_EXE CONTROL_EXE MARKERS_DIR NODE_EXE SCRIPT_JS WORK_DIR
 """
@@ -18,7 +20,7 @@ from e2e_common import check, finish, link, scratch_dir, wait_for, windows_path
 
 ready, run_exe, control_exe, markers, node_exe, script_js = map(os.path.abspath, sys.argv[1:7])
 work = scratch_dir(sys.argv[7])
-MARKERS = ("version.dll", "imm32.dll")
+MARKERS = ("gdi32.dll", "imm32.dll")
 PROGRAMS = ("run.exe", "control.exe")
 
 if not os.path.isfile(os.path.join(ready, ".ready")):

@@ -53,15 +53,14 @@ template <std::size_t size> std::u16string_view field(const char16_t (&units)[si
 
 void checkRequest(std::u16string_view modulePath, const char16_t *tail) {
   const launcher::launchRequest r = launcher::composeLaunch(modulePath, tail);
-  FUZZ_CHECK(std::u16string_view(r.file) == u"bin\\node.exe");
   FUZZ_CHECK(std::u16string_view(r.verb) == u"open");
   FUZZ_CHECK(r.show == 1 && r.mask == 0x40);
   // Whatever the outcome, every field ends within its buffer.
   const std::u16string_view parametersField = field(r.parameters);
   const std::u16string_view directoryField = field(r.directory);
-  const std::u16string_view interpreterField = field(r.interpreterPath);
+  const std::u16string_view interpreterField = field(r.file);
   FUZZ_CHECK(sizeof r.parameters / 2 == buffer && sizeof r.directory / 2 == buffer &&
-             sizeof r.interpreterPath / 2 == buffer);
+             sizeof r.file / 2 == buffer);
 
   // The request by the rules: directory up to the last backslash, the stem up to the last dot
   // of the name behind it, quoted when it holds a blank or a tab.
@@ -82,8 +81,8 @@ void checkRequest(std::u16string_view modulePath, const char16_t *tail) {
     directory = std::u16string(modulePath.substr(0, backslash)) + u"\\data";
     interpreter = directory + u"\\bin\\node.exe";
     // The module path, then the directory, a backslash and the parameters, in the first
-    // buffer; the directory and "\data" in the second; the interpreter's path in the third;
-    // each with its NUL.
+    // buffer; the directory and "\data" in the second; the interpreter's full path, the file, in
+    // the third; each with its NUL.
     fits = modulePath.size() + 1 <= buffer && backslash + 1 + parameters.size() + 1 <= buffer &&
            directory.size() + 1 <= buffer && interpreter.size() + 1 <= buffer;
   }

@@ -3,8 +3,6 @@
 local t = require "testlib"
 local bmp = require "file_icon_bmp"
 
-t.only("sim", "file icon on the simulated platform", "needs the simulated shell and its controls")
-
 local folder = assert(..., "the folder for the exported files is argument 1")
 local sim = host.sim
 local tovrel = require "tovrel"

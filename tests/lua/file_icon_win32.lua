@@ -3,8 +3,6 @@
 local t = require "testlib"
 local bmp = require "file_icon_bmp"
 
-t.only("win32", "file icon with the real shell", "needs the Windows shell under Wine")
-
 local folder = assert(..., "the folder for the exported files is argument 1")
 local tovrel = require "tovrel"
 

@@ -80,7 +80,9 @@ end
 
 function M.platform() return host and host.platform or "plain" end
 
--- Ends the suite at once, as one skipped case, unless it runs on `platform` ("win32", "sim").
+-- Ends the suite at once, as one skipped case, unless it runs on `platform` ("win32", "sim"):
+-- for the rest of a suite that runs everywhere (a second process, say). A suite of one platform
+-- only is not registered elsewhere: CMake chooses it.
 function M.only(platform, what, reason)
   if M.platform() ~= platform then
     M.skip(what, reason)

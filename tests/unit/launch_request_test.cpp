@@ -61,11 +61,12 @@ TEST(CommandTail, SkipsTheProgramNameAndTheWhiteSpaceBehindIt) {
 TEST(ComposeLaunch, FillsTheFixedFieldsOfTheRequest) {
   const launcher::launchRequest r = composeLaunch(u"C:\\Tools\\run.exe", u"");
   EXPECT_TRUE(r.valid);
-  EXPECT_EQ(std::u16string(r.file), u"bin\\node.exe");
+  // The interpreter by its full path: the shell has nowhere else to look.
+  EXPECT_EQ(std::u16string(r.file), u"C:\\Tools\\data\\bin\\node.exe");
+  EXPECT_EQ(std::u16string(r.directory), u"C:\\Tools\\data");
   EXPECT_EQ(std::u16string(r.verb), u"open");
   EXPECT_EQ(r.show, 1);
   EXPECT_EQ(r.mask, 0x40u);
-  EXPECT_EQ(std::u16string(r.interpreterPath), u"C:\\Tools\\data\\bin\\node.exe");
 }
 
 TEST(ComposeLaunch, NamesTheScriptAfterTheStemAndHandsOnTheTail) {
@@ -131,8 +132,7 @@ TEST(ComposeLaunch, NamesTheScriptAfterTheStemAndHandsOnTheTail) {
     EXPECT_TRUE(r.valid) << utf8(c.modulePath);
     EXPECT_EQ(std::u16string(r.parameters), c.parameters) << utf8(c.modulePath);
     EXPECT_EQ(std::u16string(r.directory), c.directory) << utf8(c.modulePath);
-    EXPECT_EQ(std::u16string(r.interpreterPath), c.directory + u"\\bin\\node.exe")
-        << utf8(c.modulePath);
+    EXPECT_EQ(std::u16string(r.file), c.directory + u"\\bin\\node.exe") << utf8(c.modulePath);
   }
 }
 
@@ -142,7 +142,7 @@ TEST(ComposeLaunch, RefusesAPathWithoutADirectory) {
     EXPECT_FALSE(r.valid) << utf8(path);
     EXPECT_EQ(r.parameters[0], u'\0') << utf8(path);
     EXPECT_EQ(r.directory[0], u'\0') << utf8(path);
-    EXPECT_EQ(r.interpreterPath[0], u'\0') << utf8(path);
+    EXPECT_EQ(r.file[0], u'\0') << utf8(path);
   }
 }
 
@@ -212,25 +212,24 @@ TEST(ComposeLaunch, KeepsEveryValueWithinItsBuffer) {
     if (!c.fits) {
       EXPECT_EQ(r.parameters[0], u'\0') << c.what;
       EXPECT_EQ(r.directory[0], u'\0') << c.what;
-      EXPECT_EQ(r.interpreterPath[0], u'\0') << c.what;
+      EXPECT_EQ(r.file[0], u'\0') << c.what;
       continue;
     }
     // What fits goes in whole, never cut.
     const std::size_t directory = c.modulePath.rfind(u'\\');
     EXPECT_EQ(std::u16string(r.directory), c.modulePath.substr(0, directory) + u"\\data") << c.what;
-    EXPECT_EQ(std::u16string(r.interpreterPath),
-              c.modulePath.substr(0, directory) + u"\\data\\bin\\node.exe")
+    EXPECT_EQ(std::u16string(r.file), c.modulePath.substr(0, directory) + u"\\data\\bin\\node.exe")
         << c.what;
     const std::u16string parameters = r.parameters;
     EXPECT_LE(directory + 1 + parameters.size() + 1, limit) << c.what;
-    EXPECT_LE(std::u16string(r.interpreterPath).size() + 1, limit) << c.what;
+    EXPECT_LE(std::u16string(r.file).size() + 1, limit) << c.what;
     EXPECT_EQ(parameters.substr(parameters.size() - c.tail.size()), c.tail) << c.what;
   }
 }
 
 TEST(ComposeLaunch, TakesTheStemAndTheDirectoryFromTheOnePositionItIsGiven) {
   // Rules that see no extension at all.
-  const launcher::pathRules noExtension{launcher::fileNameOf, [](const char16_t *name) {
+  const launcher::PathRules noExtension{launcher::fileNameOf, [](const char16_t *name) {
                                           return name + std::char_traits<char16_t>::length(name);
                                         }};
   launcher::launchRequest r = composeLaunch(u"C:\\Tools\\run.exe", u"a", noExtension);
@@ -239,14 +238,14 @@ TEST(ComposeLaunch, TakesTheStemAndTheDirectoryFromTheOnePositionItIsGiven) {
   EXPECT_EQ(std::u16string(r.directory), u"C:\\Tools\\data");
 
   // A file-name part found earlier than the last backslash: the directory ends there too.
-  const launcher::pathRules early{[](const char16_t *path) { return path + 3; },
+  const launcher::PathRules early{[](const char16_t *path) { return path + 3; },
                                   launcher::extensionOf};
   r = composeLaunch(u"C:\\a\\b.exe", u"", early);
   EXPECT_TRUE(r.valid);
   EXPECT_EQ(std::u16string(r.parameters), u"a\\b.js");
   EXPECT_EQ(std::u16string(r.directory), u"C:\\data");
   // One that does not follow a backslash gives no directory at all.
-  const launcher::pathRules afterColon{[](const char16_t *path) { return path + 2; },
+  const launcher::PathRules afterColon{[](const char16_t *path) { return path + 2; },
                                        launcher::extensionOf};
   r = composeLaunch(u"C:run.exe", u"", afterColon);
   EXPECT_FALSE(r.valid);

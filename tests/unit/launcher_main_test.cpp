@@ -1,8 +1,8 @@
 // The launcher's platform half on the simulated platform: wWinMain loads the shell's libraries
-// from the system folder alone, reads its module path, composes one request, makes sure the
-// distribution's data folder and interpreter are there, hands the request to the shell and
-// returns the shell's answer; the entry point gives wWinMain the tail of the wide command line
-// and ends the process with that answer.
+// from the system folder alone, reads its module path, composes one request, makes sure that
+// no environment variable could change its directory and that the interpreter's path is no
+// folder, hands the request to the shell and returns the shell's answer; the entry point gives
+// wWinMain the tail of the wide command line and ends the process with that answer.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -50,7 +50,7 @@ TEST_F(Launcher, HandsTheShellOneRequestOfTheFixedForm) {
   EXPECT_EQ(r.info.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS));
   EXPECT_EQ(r.info.hwnd, nullptr);
   EXPECT_EQ(r.verb, u"open");
-  EXPECT_EQ(r.file, u"bin\\node.exe");
+  EXPECT_EQ(r.file, u"C:\\Tools\\data\\bin\\node.exe");
   EXPECT_EQ(r.parameters, u"run.js --verbose \"my file.txt\"");
   EXPECT_EQ(r.directory, u"C:\\Tools\\data");
   EXPECT_EQ(r.started, u"C:\\Tools\\data\\bin\\node.exe");
@@ -69,11 +69,11 @@ TEST_F(Launcher, HandsTheShellOneRequestOfTheFixedForm) {
 TEST_F(Launcher, MakesItsPlatformCallsOnceEachInThisOrder) {
   winMain(u"C:\\Tools\\my.tool.exe", u"");
   const std::vector<std::string> order = {
-      "GetModuleHandleW", "GetProcAddress", "SetDefaultDllDirectories", "LoadLibraryExW",
-      "LoadLibraryExW", "GetProcAddress", "GetProcAddress", "GetProcAddress", "GetModuleFileNameW",
-      "PathFindFileNameW", "PathFindExtensionW",
-      // Once for the data folder, once for the interpreter.
-      "GetFileAttributesW", "GetFileAttributesW", "ShellExecuteExW"};
+      "GetModuleHandleW",   "GetProcAddress",     "SetDefaultDllDirectories",
+      "LoadLibraryExW",     "LoadLibraryExW",     "GetProcAddress",
+      "GetProcAddress",     "GetProcAddress",     "GetModuleFileNameW",
+      "PathFindFileNameW",  "PathFindExtensionW", "ExpandEnvironmentStringsW",
+      "GetFileAttributesW", "ShellExecuteExW"};
   EXPECT_EQ(winsim::launchCalls(), order);
   EXPECT_EQ(winsim::lastShellRequest().parameters, u"my.tool.js");
 }
@@ -125,41 +125,99 @@ TEST_F(Launcher, LaunchesNothingWhenAStepOfLoadingFails) {
   }
 }
 
-TEST_F(Launcher, StartsTheInterpreterInTheDataFolderWhereverTheCallerIs) {
-  // A caller whose current folder holds a program under the same relative name.
+TEST_F(Launcher, StartsTheDistributionsInterpreterOrNothing) {
+  // Decoys where a search for a relative name would look: the caller's current folder, and the
+  // launcher's own folder (where one shell looks first).
   winsim::setCurrentDirectory(u"C:\\Caller");
-  winsim::setFileAttributes(u"C:\\Caller\\bin\\node.exe", FILE_ATTRIBUTE_ARCHIVE);
+  for (const char16_t *decoy : {u"C:\\Caller\\bin\\node.exe", u"C:\\Caller\\data\\bin\\node.exe",
+                                u"C:\\Tools\\bin\\node.exe"})
+    winsim::setFileAttributes(decoy, FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 1);
   EXPECT_EQ(winsim::lastShellRequest().started, u"C:\\Tools\\data\\bin\\node.exe");
 
-  // Without the distribution's interpreter nothing runs, the old place beside the launcher
-  // counting for nothing.
+  // A missing part is the shell's to report: it looks nowhere else, shows its error and
+  // refuses. Only a folder in the interpreter's place is kept from the shell, which would open
+  // it in a folder window.
   struct Case {
     const char *what;
-    DWORD interpreter, besideLauncher;
+    DWORD data, interpreter;
+    int status;
+    bool asked, error;
   } cases[] = {
-      {"no data\\bin\\node.exe", absent, absent},
-      {"only bin\\node.exe beside the launcher", absent, FILE_ATTRIBUTE_ARCHIVE},
+      {"both there", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE, 1, true, false},
+      {"a read-only interpreter", FILE_ATTRIBUTE_DIRECTORY | 0x1, 0x1, 1, true, false},
+      {"no interpreter", FILE_ATTRIBUTE_DIRECTORY, absent, 0, true, true},
+      {"no data folder", absent, absent, 0, true, true},
+      {"data is a file", FILE_ATTRIBUTE_ARCHIVE, absent, 0, true, true},
+      {"the interpreter is a folder", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY, 0, false,
+       false},
   };
   for (const Case &c : cases) {
     winsim::resetCalls();
-    layout(u"C:\\Tools", FILE_ATTRIBUTE_DIRECTORY, c.interpreter);
-    winsim::setFileAttributes(u"C:\\Tools\\bin\\node.exe", c.besideLauncher);
-    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0) << c.what;
-    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0) << c.what;
+    layout(u"C:\\Tools", c.data, c.interpreter);
+    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), c.status) << c.what;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), c.asked ? 1 : 0) << c.what;
+    if (!c.asked)
+      continue;
+    const winsim::ShellRequest &r = winsim::lastShellRequest();
+    EXPECT_EQ(r.started, c.status ? u"C:\\Tools\\data\\bin\\node.exe" : u"") << c.what;
+    EXPECT_FALSE(r.openedFolder) << c.what;
+    EXPECT_EQ(r.showedError, c.error) << c.what;
   }
 
-  // What the check prevents: the shell itself would go on to the caller's folder, and it never
-  // looks in the launcher's.
+  // A check the platform cannot answer leaves the request to the shell, which looks at the
+  // same place.
+  winsim::resetCalls();
+  layout(u"C:\\Tools", FILE_ATTRIBUTE_DIRECTORY, absent);
+  winsim::failCall("GetFileAttributesW");
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0);
+  EXPECT_EQ(winsim::lastShellRequest().started, u"");
+
+  // What the full path rules out: for the relative name the shell goes on to the caller's
+  // folder, and it opens a folder it is given.
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.lpFile = u"bin\\node.exe";
   info.lpDirectory = u"C:\\Tools\\data";
   EXPECT_TRUE(ShellExecuteExW(&info));
   EXPECT_EQ(winsim::lastShellRequest().started, u"C:\\Caller\\bin\\node.exe");
-  winsim::setFileAttributes(u"C:\\Caller\\bin\\node.exe", absent);
-  EXPECT_FALSE(ShellExecuteExW(&info));
-  EXPECT_EQ(winsim::lastShellRequest().started, u"");
+  layout(u"C:\\Tools", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  info.lpFile = u"C:\\Tools\\data\\bin\\node.exe";
+  EXPECT_TRUE(ShellExecuteExW(&info));
+  EXPECT_TRUE(winsim::lastShellRequest().openedFolder);
+}
+
+TEST_F(Launcher, LaunchesNothingFromAFolderTheEnvironmentWouldChange) {
+  winsim::setEnvironmentVariable(u"SAME", u"%SAME%");
+  winsim::setEnvironmentVariable(u"LONG", std::u16string(250, u'x').c_str());
+  struct Case {
+    std::u16string folder;
+    bool launched;
+  } cases[] = {
+      {u"C:\\%OS%", false},
+      {u"C:\\50%OS%off", false},
+      {u"C:\\%PROCESSOR_ARCHITECTURE%", false},
+      {u"C:\\%HOMEPATH%", false},
+      {u"C:\\%os%\\x", false}, // names are compared without regard to case
+      {u"C:\\%LONG%", false},  // its expansion passes the buffer
+      {u"C:\\50%off", true},
+      {u"C:\\100%", true},
+      {u"C:\\%UNDEFINED%", true},
+      {u"C:\\a%b\\c%", true},
+      {u"C:\\%%", true},
+      {u"C:\\%SAME%", true}, // expands to itself
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    winsim::resetCalls();
+    layout(cases[i].folder);
+    EXPECT_EQ(winMain(cases[i].folder + u"\\run.exe", u"x"), cases[i].launched ? 1 : 0) << i;
+    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), cases[i].launched ? 1 : 0) << i;
+  }
+  // Nothing either when the platform cannot tell.
+  winsim::resetCalls();
+  winsim::failCall("ExpandEnvironmentStringsW");
+  EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0);
+  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
 }
 
 TEST_F(Launcher, HandsOnTextOfAnyScriptUnitForUnit) {
@@ -181,42 +239,6 @@ TEST_F(Launcher, ReturnsTheShellsAnswer) {
   winsim::resetLaunch();
   winsim::failCall("ShellExecuteExW");
   EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0);
-}
-
-TEST_F(Launcher, LaunchesNothingWithoutTheDistributionsDataFolderAndInterpreter) {
-  struct Case {
-    const char *what;
-    DWORD data, interpreter;
-    bool launched;
-  } cases[] = {
-      {"both there", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE, true},
-      {"a read-only interpreter", FILE_ATTRIBUTE_DIRECTORY | 0x1, 0x1, true},
-      {"no data folder", absent, FILE_ATTRIBUTE_ARCHIVE, false},
-      {"no interpreter", FILE_ATTRIBUTE_DIRECTORY, absent, false},
-      {"neither", absent, absent, false},
-      {"data is a file", FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE, false},
-      {"the interpreter is a folder", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY, false},
-  };
-  for (const Case &c : cases) {
-    winsim::resetLaunch();
-    winsim::resetCalls();
-    layout(u"C:\\Tools", c.data, c.interpreter);
-    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), c.launched ? 1 : 0) << c.what;
-    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), c.launched ? 1 : 0) << c.what;
-  }
-  // A check the platform cannot answer counts as a missing part.
-  for (int skip : {0, 1}) {
-    winsim::resetLaunch();
-    winsim::resetCalls();
-    winsim::failCall("GetFileAttributesW", 1, skip);
-    EXPECT_EQ(winMain(u"C:\\Tools\\run.exe", u"x"), 0) << skip;
-    EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0) << skip;
-  }
-  // The parts of another launcher folder do not count.
-  winsim::resetLaunch();
-  winsim::resetCalls();
-  EXPECT_EQ(winMain(u"C:\\Other\\run.exe", u""), 0);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
 }
 
 TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
@@ -292,12 +314,11 @@ TEST_F(Launcher, EntryPointPassesTheTailOfTheCommandLineAndExitsWithTheAnswer) {
   winsim::setCommandLine((u"run.exe " + std::u16string(32000, u't')).c_str());
   EXPECT_EQ(runEntry(), 0u);
   EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
-  // A missing part: nothing launched, exit status 0.
+  // A missing interpreter: the shell refuses, exit status 0.
   winsim::resetLaunch();
-  winsim::resetCalls();
-  winsim::setFileAttributes(u"C:\\Tools\\data", absent);
+  winsim::setFileAttributes(u"C:\\Tools\\data\\bin\\node.exe", absent);
   EXPECT_EQ(runEntry(), 0u);
-  EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 0);
+  EXPECT_TRUE(winsim::lastShellRequest().showedError);
 }
 
 } // namespace

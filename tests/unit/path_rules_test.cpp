@@ -39,7 +39,7 @@ TEST(PathRules, AgreeWithThePlatformOnModulePaths) {
       u"C:\\" + std::u16string(120, u'\u65e5') + u"\\run.exe",
   };
   ASSERT_TRUE(loadShellCalls());
-  const launcher::pathRules &platform = shellPathRules;
+  const launcher::PathRules &platform = shellPathRules;
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::u16string &path = paths[i];
     const char16_t *p = path.c_str();

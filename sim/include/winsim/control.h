@@ -8,7 +8,16 @@
 namespace winsim {
 
 // Resources whose live count tests can read.
-enum class Resource { icons, gdiObjects, deviceContexts, heapBlocks, windows, count };
+enum class Resource {
+  icons,
+  gdiObjects,
+  deviceContexts,
+  heapBlocks,
+  windows,
+  handles,
+  attributeLists,
+  count
+};
 
 // Every simulated call starts with enter("Name"): it counts the call and says whether the test
 // asked it to fail. A call that fails returns the platform's failure value.

@@ -1,6 +1,7 @@
 // The launcher's platform calls: its own module path and command line, the end of the process,
 // the loading of libraries and the lookup of their calls, the two path helpers, the attributes
-// of a file and the shell's execute service. All text is wide.
+// of a file, the expansion of environment variables and the shell's execute service. All text
+// is wide.
 #pragma once
 #include "winsim/types.h"
 
@@ -9,6 +10,7 @@
 #define SW_SHOWDEFAULT 10
 
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_NO_UI 0x00000400
 
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
@@ -70,10 +72,17 @@ LPWSTR WINAPI PathFindExtensionW(LPCWSTR path);
 // there is none (or the call fails).
 DWORD WINAPI GetFileAttributesW(LPCWSTR path);
 
-// Looks for the program as Windows' shell does for a relative name that holds a backslash:
-// relative to lpDirectory, then relative to the caller's current directory, never in the
-// calling program's own folder; an absolute name only where it says. TRUE when a file was found
-// there (the program "started": nothing runs in the simulation), FALSE when none was.
+// The source with each %NAME% of a defined variable replaced by its value (names compared
+// without regard to case); any other "%" stays. The units written, the NUL included, or the
+// size needed when the buffer is too small; 0 on failure.
+DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR buffer, DWORD size);
+
+// A fully qualified name is looked up where it says and nowhere else: a file there "starts"
+// (nothing runs in the simulation), a folder there is opened in a folder window, and a missing
+// one fails with the shell's error (shown unless SEE_MASK_FLAG_NO_UI) and no other place tried.
+// A relative name that holds a backslash is looked for as Windows' shell does: relative to
+// lpDirectory, then relative to the caller's current directory, never in the calling program's
+// own folder. TRUE when something was started or opened, FALSE otherwise.
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *info);
 
 // The program's own entry, defined by the program.

@@ -21,16 +21,22 @@ void setFileAttributes(const char16_t *path, DWORD attributes);
 // The caller's current directory, where the shell looks second. Default: C:\Users\caller.
 void setCurrentDirectory(const char16_t *path);
 
+// An environment variable for ExpandEnvironmentStringsW; a null value removes it. Defaults:
+// OS=Windows_NT, PROCESSOR_ARCHITECTURE=x86, HOMEPATH=\Users\caller.
+void setEnvironmentVariable(const char16_t *name, const char16_t *value);
+
 // FALSE: the shell refuses even a program it found (one that is no program, access denied).
 // TRUE by default.
 void setShellResult(BOOL result);
 
-// The record as the last ShellExecuteExW call received it, its strings copied, and the path of
-// the program it started (empty when it started none).
+// The record as the last ShellExecuteExW call received it, its strings copied; the path of the
+// program it started or the folder it opened (empty for none); whether it showed its error box.
 struct ShellRequest {
   SHELLEXECUTEINFOW info;
   std::u16string verb, file, parameters, directory;
   std::u16string started;
+  bool openedFolder;
+  bool showedError;
 };
 const ShellRequest &lastShellRequest();
 
