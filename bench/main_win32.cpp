@@ -7,8 +7,8 @@
 int main(int argc, char **argv) {
   const char *mode = argc > 1 ? argv[1] : "";
   auto is = [&](const char *name, int args) { return !std::strcmp(mode, name) && argc == args; };
-  if (is("window", 4))
-    return windowBench(argv[2], argv[3]);
+  if (is("window", 4) || is("window", 5))
+    return windowBench(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (is("copy", 4))
     return copyBench(argv[2], argv[3]);
   if (is("serve", 4))

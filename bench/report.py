@@ -180,6 +180,10 @@ def main():
     # The commit whose run.exe the launch case compares with, as scripts/bench wrote it.
     old_path = os.path.join(folder, "old_launcher")
     old_commit = open(old_path).read().strip()[:12] if os.path.exists(old_path) else "unknown"
+    # The earlier module's sha256, when the run measured one.
+    module_path = os.path.join(folder, "old_module")
+    old_module = ("tovrel.dll sha256 " + open(module_path).read().strip()[:12]
+                  if os.path.exists(module_path) else "unknown")
     t = Table(samples, checks, failed)
     t.timing("unlisted message through the subclassed window, same thread, 32 numbers listed",
              "window", "window.ours_unlisted", "window.c_chain", "≤ 1.05×")
@@ -198,6 +202,31 @@ def main():
              "window.ours_first", "≤ 1.02×")
     t.timing("(reference) the 32nd listed number against the 1st (LuaJIT)", "window_luajit",
              "window_luajit.ours_listed", "window_luajit.ours_first", "—", reference=True)
+    # An earlier build of the module, where the run measured it in the same rounds as ours
+    # (TOVREL_BENCH_OLD_MODULE): ours against it, and its own rows against the same baselines.
+    if samples.get("window.previous_listed"):
+        for group, runtime in (("window", "PUC"), ("window_luajit", "LuaJIT")):
+            both = (group, group + "_previous")
+            for kind, what in (("unlisted", "an unlisted message"),
+                               ("shared", "an unlisted message whose low six bits a listed "
+                                          "number shares"),
+                               ("listed", "the 32nd listed message, empty Lua handler"),
+                               ("first", "the 1st listed message, empty Lua handler")):
+                t.timing(f"ours against the earlier module ({old_module}): {what} ({runtime})",
+                         group, f"{group}.ours_{kind}", f"{group}.previous_{kind}", "≤ 1.02×",
+                         checks=both)
+            t.timing(f"(reference, earlier module) unlisted message against the C chaining "
+                     f"subclass ({runtime})", group, f"{group}.previous_unlisted",
+                     f"{group}.c_chain", "—", reference=True, checks=both)
+            t.timing(f"(reference, earlier module) listed message against the C handler "
+                     f"({runtime})", group, f"{group}.previous_listed", f"{group}.c_call", "—",
+                     reference=True, checks=both)
+            t.timing(f"(reference, earlier module) Lua handler against the floor ({runtime})",
+                     group, f"{group}.previous_listed", f"{group}.floor", "—", reference=True,
+                     checks=both)
+            t.timing(f"(reference, earlier module) the 32nd listed number against the 1st "
+                     f"({runtime})", group, f"{group}.previous_listed",
+                     f"{group}.previous_first", "—", reference=True, checks=both)
     t.timing("one window while 1,000 are listened on, against the same window alone", "window",
              "window_many.among_unlisted", "window_many.alone_unlisted", "≤ 1.05×",
              checks="window_many")

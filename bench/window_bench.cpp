@@ -4,7 +4,8 @@
 // listed message with an empty Lua handler), a C subclass that calls an empty C function before
 // it chains, and the floor of a Lua dispatch (a C subclass calling the same empty handler by
 // name under lua_pcall). Then the module's window alone against the same window while 1,000
-// more are listened on, in alternating phases.
+// more are listened on, in alternating phases. Given an earlier build of the module, its subclass
+// of a window of its own, listening on the same numbers, runs in the same rounds as ours.
 
 #include "baseline_floor.h"
 #include "baselines.h"
@@ -52,10 +53,29 @@ lua_Integer luaCalls(lua_State *L) {
 int countedCalls;
 void countingHandler(HWND, UINT, WPARAM, LPARAM) { ++countedCalls; }
 
+// Listens on the window with the 32 numbers, through side[listen]; false when refused.
+bool listen32(lua_State *L, const char *listen, HWND window) {
+  pushSide(L, listen);
+  lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<LONG_PTR>(window)));
+  lua_createtable(L, 32, 0);
+  for (int i = 0; i < 32; ++i) {
+    lua_pushinteger(L, static_cast<lua_Integer>(WM_APP + i));
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_pushstring(L, "onMessage");
+  callSide(L, 3, 1);
+  bool listened = lua_tointeger(L, -1) != 0;
+  lua_pop(L, 1);
+  return listened;
+}
+
 // Both handlers run exactly for the listed message, and every message reaches the class's
 // procedure (which answers 1).
 void checkDispatch(lua_State *L, const std::string &group, HWND ours, HWND calling, HWND floor) {
   auto named = [&](const char *what) { return (group + "." + what); };
+  lua_pushinteger(L, 0);
+  lua_setglobal(L, "calls");
+  countedCalls = 0;
   lua_getglobal(L, "countingHandler");
   lua_setglobal(L, "onMessage");
   benchHandler = countingHandler;
@@ -129,7 +149,7 @@ void manyBench(lua_State *L, HWND ours, const std::string &group) {
 
 } // namespace
 
-int windowBench(const char *luaDir, const char *group) {
+int windowBench(const char *luaDir, const char *group, const char *previousModule) {
   if (!registerBenchClasses(GetModuleHandleA(nullptr)))
     fail("cannot register the window classes");
   lua_State *L = openSide(luaDir);
@@ -139,31 +159,36 @@ int windowBench(const char *luaDir, const char *group) {
       !floorSubclass(floor, listedMessage, L, "onMessage"))
     fail("cannot subclass the C windows");
 
-  pushSide(L, "listen");
-  lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<LONG_PTR>(ours)));
-  lua_createtable(L, 32, 0);
-  for (int i = 0; i < 32; ++i) {
-    lua_pushinteger(L, static_cast<lua_Integer>(WM_APP + i));
-    lua_rawseti(L, -2, i + 1);
-  }
-  lua_pushstring(L, "onMessage");
-  callSide(L, 3, 1);
-  check((std::string(group) + ".msgListen_subclassed").c_str(), lua_tointeger(L, -1) != 0);
-  lua_pop(L, 1);
+  check((std::string(group) + ".msgListen_subclassed").c_str(), listen32(L, "listen", ours));
   checkDispatch(L, group, ours, calling, floor);
 
-  runRounds(group,
-            {
-                {"bare", [=] { return sendLoop(bare, unlistedMessage); }},
-                {"c_chain", [=] { return sendLoop(chained, unlistedMessage); }},
-                {"ours_unlisted", [=] { return sendLoop(ours, unlistedMessage); }},
-                {"ours_shared", [=] { return sendLoop(ours, sharedMessage); }},
-                {"c_call", [=] { return sendLoop(calling, listedMessage); }},
-                {"floor", [=] { return sendLoop(floor, listedMessage); }},
-                {"ours_listed", [=] { return sendLoop(ours, listedMessage); }},
-                {"ours_first", [=] { return sendLoop(ours, firstListed); }},
-            },
-            5, 121);
+  std::vector<Variant> variants = {
+      {"bare", [=] { return sendLoop(bare, unlistedMessage); }},
+      {"c_chain", [=] { return sendLoop(chained, unlistedMessage); }},
+      {"ours_unlisted", [=] { return sendLoop(ours, unlistedMessage); }},
+      {"ours_shared", [=] { return sendLoop(ours, sharedMessage); }},
+      {"c_call", [=] { return sendLoop(calling, listedMessage); }},
+      {"floor", [=] { return sendLoop(floor, listedMessage); }},
+      {"ours_listed", [=] { return sendLoop(ours, listedMessage); }},
+      {"ours_first", [=] { return sendLoop(ours, firstListed); }},
+  };
+  if (previousModule) {
+    HWND previous = newWindow();
+    pushSide(L, "openPrevious");
+    lua_pushstring(L, previousModule);
+    callSide(L, 1, 0);
+    check((std::string(group) + "_previous.msgListen_subclassed").c_str(),
+          listen32(L, "listenPrevious", previous));
+    checkDispatch(L, std::string(group) + "_previous", previous, calling, floor);
+    variants.insert(variants.end(),
+                    {
+                        {"previous_unlisted", [=] { return sendLoop(previous, unlistedMessage); }},
+                        {"previous_shared", [=] { return sendLoop(previous, sharedMessage); }},
+                        {"previous_listed", [=] { return sendLoop(previous, listedMessage); }},
+                        {"previous_first", [=] { return sendLoop(previous, firstListed); }},
+                    });
+  }
+  runRounds(group, variants, 5, 121);
   manyBench(L, ours, std::string(group) + "_many");
   lua_close(L);
   return 0;

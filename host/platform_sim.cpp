@@ -6,7 +6,9 @@
 #include "winsim/window_control.h"
 
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 const char *const hostPlatform = "sim";
 const char *const modulePattern = "?.so";
@@ -77,6 +79,18 @@ int reset(lua_State *) {
   return 0;
 }
 
+// host.sim.unmade(): the calls whose armed failure was not made, as a list; forgotten then.
+int unmade(lua_State *L) {
+  std::vector<std::string> calls = winsim::unmadeFailures();
+  winsim::forgetUnmadeFailures();
+  lua_createtable(L, static_cast<int>(calls.size()), 0);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    lua_pushstring(L, calls[i].c_str());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
+}
+
 int foreignWindow(lua_State *L) {
   HWND window = winsim::addForeignWindow(optInt32(L, 1, 0));
   pushInt32(L, static_cast<std::int32_t>(reinterpret_cast<LONG_PTR>(window)));
@@ -93,6 +107,7 @@ const luaL_Reg simFunctions[] = {
     {"calls", calls},
     {"live", live},
     {"reset", reset},
+    {"unmade", unmade},
     {"foreignwindow", foreignWindow},
     {"foreground", foreground},
     {nullptr, nullptr},

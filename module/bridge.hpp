@@ -1,30 +1,24 @@
-// The bridge's process-wide state, and what its two sides call of each other: the window side
-// (subclass.cpp: subclassing a window, windowProc) and the Lua-state side (bridge.cpp: msgListen,
-// send, each state's anchor and the handler's dispatch).
+// The bridge's process-wide state, its core (bridge_core.hpp) over the platform's types, and
+// what the bridge's two sides call of each other: the window side (subclass.cpp: subclassing a
+// window, windowProc, the nesting count) and the Lua side (bridge.cpp: msgListen, send, each
+// state's anchor and the handler's call). No Lua in it. Its rules: docs/module.md, "The bridge's
+// rules".
 #pragma once
 #include <windows.h>
 
-#include <lua.hpp>
+#include "bridge_core.hpp"
 
-#include "handler_slots.hpp"
-#include "message_filter.hpp"
-#include "subclass_table.hpp"
+#include <atomic>
 
 namespace tovrel {
 
 using Subclass = SubclassOf<HWND, WNDPROC>;
-using HandlerSlot = HandlerSlotOf<lua_State *, DWORD>;
+using HandlerSlot = ListenerOf<DWORD>;
 
-// The bridge's state: one per process, shared by every Lua state that loads the module, all
-// zero at load and never reset.
+// One per process, shared by every Lua state that loads the module, all zero at load and never
+// reset (but by tests, resetBridge on its core).
 struct BridgeState {
-  MessageFilter filter;
-  SubclassTableOf<HWND, WNDPROC> subclasses;
-  HandlerSlotTableOf<lua_State *, DWORD> handlerSlots;
-  // The slot of the state whose handler runs, or null. Windows of every thread read it, so it is
-  // one atomic pointer: made active whole (release) and read whole (acquire), with the slot's
-  // owner and references written before it.
-  std::atomic<HandlerSlot *> activeSlot;
+  BridgeCoreOf<HWND, WNDPROC, DWORD> core;
   std::atomic<bool> modulePinned;
   // The thread-local index that counts the dispatches nested on each thread (its C stack is
   // shared by every state the thread runs), plus one: 0 until it is had, so that the whole
@@ -33,9 +27,6 @@ struct BridgeState {
   char anchorKey; // its address is the registry key of a state's anchor
 };
 extern BridgeState bridge;
-
-// Dispatches nested on one thread that still call the handler; a deeper one does not.
-constexpr int maxNesting = 32;
 
 struct Message {
   HWND hwnd;
@@ -55,9 +46,13 @@ WNDPROC subclass(HWND hwnd);
 // Gives each window of this thread whose procedure is still windowProc its previous one back;
 // the others keep forwarding through windowProc, which calls Lua no more for this state.
 void restoreWindows();
+// After the module's setWindowLong put `value` in force on a window where `old` was: when that
+// gave a window of this thread its previous procedure back in place of windowProc, the window's
+// entry is dropped, so that a later msgListen on the handle (the same window, or a new one that
+// got the handle of a destroyed one) subclasses it as a new window.
+void procedureReplaced(HWND hwnd, LONG_PTR old, LONG_PTR value);
 
-// The Lua-state side: a dispatch counted among those nested on this thread; past maxNesting the
-// handler is not called, and the message goes on as an unlisted one does.
-void dispatchNested(HandlerSlot &s, const Message &m);
+// The Lua side: runs the slot's handler for the message, protected; nothing raises.
+void runHandler(HandlerSlot &s, const Message &m);
 
 } // namespace tovrel

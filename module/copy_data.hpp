@@ -24,4 +24,9 @@ CopyPayload copyDataOf(const char *text, std::size_t length);
 // all of them when none is zero. No bytes (size 0 or no data) give the empty text.
 std::string_view receivedText(CopyPayload payload);
 
+// Whether a handle, by its 32-bit value, is one the platform sends to every top-level window of
+// the desktop: HWND_BROADCAST (0xFFFF) and the all-ones handle (-1). A text meant for one window
+// never goes to every program, nor waits on each of them.
+constexpr bool isBroadcastHandle(std::int32_t handle) { return handle == 0xFFFF || handle == -1; }
+
 } // namespace tovrel

@@ -5,19 +5,23 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "bitmap_file.hpp"
+
 #include "functions.hpp"
 #include "lua_args.hpp"
+#include <atomic>
 
 namespace tovrel {
 namespace {
 
-// Set by the first call that reaches the shell, just before its one CoInitialize.
-bool comInitialized = false;
+// Set by the first call that reaches the shell, just before its one CoInitialize; any thread
+// may make that call, so the flag is taken by an atomic exchange.
+std::atomic<bool> comInitialized{false};
 
 constexpr char probePrefix[] = "foo.";
 
@@ -80,15 +84,14 @@ HBITMAP createSurface(HDC dc, LONG width, LONG height, DWORD pixelBytes, void **
   return CreateDIBSection(dc, &request, DIB_RGB_COLORS, pixels, nullptr, 0);
 }
 
-// Runs the steps up to pushing the file bytes; false where the result is nil.
+// Runs the steps up to pushing the file bytes; false (and nothing pushed) where the result is
+// nil. [-0, +(0|1), m]
 bool exportIcon(lua_State *L, IconExport &e) {
   char probe[MAX_PATH];
   if (!composeProbeName(probe, e.extension))
     return false;
-  if (!comInitialized) {
-    comInitialized = true;
+  if (!comInitialized.exchange(true))
     CoInitialize(nullptr);
-  }
 
   SHFILEINFOA shellInfo{};
   if (!SHGetFileInfoA(probe, 0, &shellInfo, sizeof shellInfo,
@@ -164,7 +167,7 @@ int exportProtected(lua_State *L) {
 } // namespace
 
 // A Lua error in the middle (no memory for the file bytes' string) still finds everything
-// released, in order, and is then raised again.
+// released, in order, and is then raised again. [-0, +1, m]
 int getIconForFileType(lua_State *L) {
   IconExport e{};
   e.extension = lua_tostring(L, 1);
@@ -172,12 +175,12 @@ int getIconForFileType(lua_State *L) {
     lua_pushnil(L);
     return 1;
   }
-  lua_pushcfunction(L, exportProtected); // [-0, +1, -]
-  lua_pushlightuserdata(L, &e);          // [-0, +1, -]
-  int status = lua_pcall(L, 1, 1, 0);    // [-2, +1, -]: the bytes, nil or the error
+  lua_pushcfunction(L, exportProtected); /* exportProtected */
+  lua_pushlightuserdata(L, &e);          /* exportProtected, export */
+  int status = lua_pcall(L, 1, 1, 0);    /* bytes, nil or the error */
   releaseAll(e);
   if (status != 0)
-    return lua_error(L); // [-1, +0, v]
+    return lua_error(L);
   return 1;
 }
 

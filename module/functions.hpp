@@ -18,4 +18,10 @@ bool keepLoaded();
 // What the bridge keeps in each state that opens the module, made by the open function: its
 // handler thread and the finalizer that ends listening when the state closes. bridge.cpp
 void makeAnchor(lua_State *L);
+
+// What a state's anchor holds, as tests read it: the module's handler thread of the state of L,
+// and the Lua thread that listened last (the handler is found in its globals); null when the
+// state has no anchor. bridge.cpp
+lua_State *handlerThreadOf(lua_State *L);
+lua_State *listenerThreadOf(lua_State *L);
 } // namespace tovrel

@@ -1,4 +1,5 @@
-// The handler slots: one for each Lua state that listens, naming who runs its handler.
+// The handler slots: one for each Lua state that listens, naming who runs its handler. Their
+// rules: docs/module.md, "The bridge's rules".
 #pragma once
 #include "shared_tables.hpp"
 
@@ -10,6 +11,13 @@ namespace tovrel {
 
 constexpr std::size_t maxHandlerSlots = 64;
 
+// The registry references of a state that its dispatch reads, made when it requires the module.
+struct HandlerRefs {
+  int caller;   // the Lua thread that listened last: the handler is found in its globals
+  int name;     // the handler's name as a Lua string
+  int dispatch; // the protected way of the dispatch (a C function of the module)
+};
+
 // A state's handler thread and the platform thread that listened with it, and the registry
 // references its dispatch reads. Taken for one state when it first listens and freed when it
 // closes; the state stays the same while the slot is taken, so a reader that finds its own
@@ -19,7 +27,7 @@ template <class State, class Thread> struct HandlerSlotOf {
   std::atomic<Thread> owner;
   // The state's registry references, and the name serial its name reference holds; written and
   // read by the owner thread only (before the slot is made active, and by the dispatch).
-  int refs[3];
+  HandlerRefs refs;
   std::uint32_t nameSerial;
 };
 

@@ -1,5 +1,5 @@
 // The window side of the bridge: windowProc put in front of a window's own procedure, and taken
-// out again.
+// out again; the nesting count of each thread's dispatches.
 #include "bridge.hpp"
 
 namespace tovrel {
@@ -31,59 +31,81 @@ bool install(HWND hwnd, Subclass &s) {
 // Frees the entries of windows that are gone without windowProc seeing their last message (their
 // own procedure had been put back).
 void dropGoneWindows() {
-  for (Subclass &s : bridge.subclasses.entries)
+  for (Subclass &s : bridge.core.subclasses.entries)
     if (HWND hwnd = windowOf(s); hwnd != nullptr && !IsWindow(hwnd))
-      dropSubclass(bridge.subclasses, s, hwnd);
+      dropSubclass(bridge.core.subclasses, s, hwnd);
+}
+
+// A dispatch counted among those nested on this thread (nestingTripped): it runs the handler
+// unless the bound was reached. The handler's call never leaves by a long jump, so the count
+// and the mark always come back down.
+void dispatchNested(HandlerSlot &s, const Message &m) {
+  DWORD index = bridge.nestingIndexPlusOne.load(std::memory_order_relaxed) - 1;
+  auto before = reinterpret_cast<std::uintptr_t>(TlsGetValue(index));
+  std::uintptr_t inner = enterNesting(before);
+  if (inner == 0)
+    return;
+  TlsSetValue(index, reinterpret_cast<LPVOID>(inner));
+  runHandler(s, m);
+  std::uintptr_t after =
+      before == 0 ? 0 : leaveNesting(before, reinterpret_cast<std::uintptr_t>(TlsGetValue(index)));
+  TlsSetValue(index, reinterpret_cast<LPVOID>(after));
 }
 
 } // namespace
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Subclass *s = findSubclass(bridge.subclasses, hwnd);
+  Subclass *s = findSubclass(bridge.core.subclasses, hwnd);
   if (s == nullptr) // a window that got this procedure from elsewhere has no previous one
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   WNDPROC previous = s->previous;
-  // Lua runs only on the thread that owns the active slot; elsewhere the message goes on.
-  HandlerSlot *active = bridge.activeSlot.load(std::memory_order_acquire);
-  if (active != nullptr && isListed(bridge.filter, static_cast<std::int32_t>(msg)) &&
-      active->owner.load(std::memory_order_relaxed) == GetCurrentThreadId())
-    dispatchNested(*active, {hwnd, msg, wParam, lParam});
+  if (HandlerSlot *h =
+          dispatchingSlot(bridge.core, static_cast<std::int32_t>(msg), GetCurrentThreadId))
+    dispatchNested(*h, {hwnd, msg, wParam, lParam});
   LRESULT result = CallWindowProcA(previous, hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) // the window's last message: its handle may name another one later
-    dropSubclass(bridge.subclasses, *s, hwnd);
+    dropSubclass(bridge.core.subclasses, *s, hwnd);
   return result;
 }
 
 void restoreWindows() {
-  for (Subclass &s : bridge.subclasses.entries) {
+  for (Subclass &s : bridge.core.subclasses.entries) {
     HWND hwnd = windowOf(s);
     if (hwnd == nullptr || !isCallersWindow(hwnd) || windowProcedure(hwnd) != s.installed)
       continue;
     // Refused, the window keeps windowProc and its entry, and forwards as before.
     if (SetWindowLongPtrA(hwnd, GWLP_WNDPROC, procedureValue(s.previous)) != 0)
-      dropSubclass(bridge.subclasses, s, hwnd);
+      dropSubclass(bridge.core.subclasses, s, hwnd);
   }
+}
+
+void procedureReplaced(HWND hwnd, LONG_PTR old, LONG_PTR value) {
+  Subclass *s = findSubclass(bridge.core.subclasses, hwnd);
+  // The thread first: only the window's own thread reads and writes its entry's procedures.
+  if (s != nullptr && isCallersWindow(hwnd) && old == procedureValue(s->installed) &&
+      value == procedureValue(s->previous))
+    dropSubclass(bridge.core.subclasses, *s, hwnd);
 }
 
 WNDPROC subclass(HWND hwnd) {
   if (!isCallersWindow(hwnd))
     return nullptr;
-  if (Subclass *s = findSubclass(bridge.subclasses, hwnd)) {
+  if (Subclass *s = findSubclass(bridge.core.subclasses, hwnd)) {
     WNDPROC current = windowProcedure(hwnd);
     if (current == s->installed)
       return s->previous;
     // Its previous procedure was put back: windowProc goes in front of it again.
     return current == s->previous && install(hwnd, *s) ? s->previous : nullptr;
   }
-  Subclass *s = takeSubclass(bridge.subclasses, hwnd);
+  Subclass *s = takeSubclass(bridge.core.subclasses, hwnd);
   if (s == nullptr) {
     dropGoneWindows();
-    s = takeSubclass(bridge.subclasses, hwnd);
+    s = takeSubclass(bridge.core.subclasses, hwnd);
   }
   if (s == nullptr)
     return nullptr;
   if (!install(hwnd, *s)) {
-    dropSubclass(bridge.subclasses, *s, hwnd);
+    dropSubclass(bridge.core.subclasses, *s, hwnd);
     return nullptr;
   }
   return s->previous;

@@ -1,4 +1,6 @@
-// The subclass table: the windows subclassed, each with the procedure in force before.
+// The subclass table: the windows subclassed, each with the procedure in force before. Its rules
+// (open addressing on the handle, entries dropped and taken again, the capacity):
+// docs/module.md, "The bridge's rules".
 #pragma once
 #include "shared_tables.hpp"
 
@@ -20,11 +22,8 @@ template <class Window, class Procedure> struct SubclassOf {
   Procedure installed;
 };
 
-// Open addressing on the window's handle, probing linearly. An entry once taken never becomes
-// empty again, only dropped: a lookup walks from the handle's home entry to the window or to the
-// first empty entry, so every window stays reachable whatever other threads take and drop, and
-// a window is taken at the first free entry from its home, dropped or empty, so dropped entries
-// are used again and a lookup's walk depends on the windows listened on, not on how many were.
+// Open addressing on the window's handle, probing linearly; an entry once taken is only ever
+// dropped, never empty again, so a lookup's walk to the first empty entry passes every window.
 constexpr std::size_t subclassTableSize = 2 * maxWindows; // a power of two
 
 template <class Window, class Procedure> struct SubclassTableOf {

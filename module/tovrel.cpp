@@ -25,7 +25,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 // The one export: marked here rather than listed in a .def, so that any build of these sources
-// (LuaRocks' included) exports it alone.
+// (LuaRocks' included) exports it alone. [-0, +1, v]
 extern "C" __declspec(dllexport) int luaopen_tovrel(lua_State *L) {
   // Before any function can be reached: Lua frees the library at the close, before the
   // finalizers of objects older than the module have run, and those may still call it.

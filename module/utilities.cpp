@@ -2,6 +2,7 @@
 // each, one value back.
 #include <windows.h>
 
+#include "bridge.hpp"
 #include "functions.hpp"
 #include "lua_args.hpp"
 
@@ -19,14 +20,19 @@ namespace {
 
 } // namespace
 
+// [-0, +1, -]
 int setWindowLong(lua_State *L) {
   HWND window = toHandle<HWND>(L, 1);
   int index = toInt32(L, 2);
   PointerValue value = toPointerValue(L, 3);
-  pushPointerValueOf(L, setAttribute(window, index, value));
+  auto previous = setAttribute(window, index, value);
+  if (index == GWLP_WNDPROC)
+    procedureReplaced(window, previous, value);
+  pushPointerValueOf(L, previous);
   return 1;
 }
 
+// [-0, +1, -]
 int setForegroundWindow(lua_State *L) {
   pushInt32(L, SetForegroundWindow(toHandle<HWND>(L, 1)));
   return 1;
@@ -34,7 +40,7 @@ int setForegroundWindow(lua_State *L) {
 
 // Only a result that fits the buffer is a whole long form; anything else gives nil. A value that
 // is no string gives a null path, which the platform call itself refuses with 0, so that call
-// stays the one place that decides, as for every other unusable path.
+// stays the one place that decides, as for every other unusable path. [-0, +1, m]
 int getLongPathName(lua_State *L) {
   const char *path = lua_tostring(L, 1); // may be null
   char longPath[MAX_PATH];
@@ -46,6 +52,7 @@ int getLongPathName(lua_State *L) {
   return 1;
 }
 
+// [-0, +1, -]
 int getSystemMetrics(lua_State *L) {
   pushInt32(L, GetSystemMetrics(toInt32(L, 1)));
   return 1;

@@ -21,6 +21,23 @@ function side.listen(hwnd, ids, name)
   return m.msgListen(hwnd, ids, name)
 end
 
+-- An earlier build of the module, opened beside this one as a library of its own (its own
+-- state, tables and count), so that the same rounds measure both.
+local previous
+function side.openPrevious(path)
+  local open = assert(package.loadlib(path, "luaopen_tovrel"))
+  local loaded, global = package.loaded.tovrel, tovrel
+  package.loaded.tovrel, tovrel = nil, nil
+  open()
+  previous = package.loaded.tovrel
+  package.loaded.tovrel, tovrel = loaded, global
+  assert(type(previous) == "table" and previous ~= m, "the earlier module's own table")
+end
+
+function side.listenPrevious(hwnd, ids, name)
+  return previous.msgListen(hwnd, ids, name)
+end
+
 function side.sendLoop(hwnd, text, n)
   for _ = 1, n do
     m.send(hwnd, text)

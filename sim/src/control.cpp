@@ -1,11 +1,89 @@
 #include "winsim/control.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 namespace winsim {
 namespace {
+
+// Every call the simulated platform implements, by the name it enters with.
+constexpr const char *simulatedCalls[] = {
+    "AssignProcessToJobObject",
+    "CallWindowProcA",
+    "CloseHandle",
+    "CoInitialize",
+    "CreateCompatibleDC",
+    "CreateDIBSection",
+    "CreateJobObjectW",
+    "CreateProcessW",
+    "CreateWindowExA",
+    "DefWindowProcA",
+    "DeleteDC",
+    "DeleteObject",
+    "DeleteProcThreadAttributeList",
+    "DestroyIcon",
+    "DestroyWindow",
+    "DisableThreadLibraryCalls",
+    "DispatchMessageA",
+    "DrawIconEx",
+    "ExitProcess",
+    "ExpandEnvironmentStringsW",
+    "FormatMessageW",
+    "GetCommandLineW",
+    "GetConsoleMode",
+    "GetDC",
+    "GetExitCodeProcess",
+    "GetFileAttributesW",
+    "GetIconInfo",
+    "GetLongPathNameA",
+    "GetModuleFileNameW",
+    "GetModuleHandleExA",
+    "GetModuleHandleW",
+    "GetObjectA",
+    "GetProcAddress",
+    "GetShortPathNameA",
+    "GetStdHandle",
+    "GetSystemMetrics",
+    "GetWindowLongA",
+    "GetWindowLongPtrA",
+    "GetWindowThreadProcessId",
+    "InitializeProcThreadAttributeList",
+    "IsWindow",
+    "LoadLibraryExW",
+    "LocalAlloc",
+    "LocalFree",
+    "malloc",
+    "OutputDebugStringA",
+    "PathFindExtensionW",
+    "PathFindFileNameW",
+    "PeekMessageA",
+    "PostMessageA",
+    "RegisterClassA",
+    "ReleaseDC",
+    "ResumeThread",
+    "SelectObject",
+    "SendMessageA",
+    "SetConsoleCtrlHandler",
+    "SetDefaultDllDirectories",
+    "SetForegroundWindow",
+    "SetHandleInformation",
+    "SetInformationJobObject",
+    "SetWindowLongA",
+    "SetWindowLongPtrA",
+    "ShellExecuteExW",
+    "SHGetFileInfoA",
+    "TerminateProcess",
+    "TlsAlloc",
+    "UpdateProcThreadAttribute",
+    "WaitForSingleObject",
+    "WideCharToMultiByte",
+    "WriteConsoleW",
+    "WriteFile",
+};
 
 struct CallState {
   int count = 0;
@@ -18,12 +96,32 @@ std::map<std::string, CallState> &calls() {
   return table;
 }
 
+// Calls whose armed failure was forgotten by a reset before it was made.
+std::set<std::string> &unmade() {
+  static std::set<std::string> names;
+  return names;
+}
+
 long liveCounts[static_cast<int>(Resource::count)];
+
+// The state of a call the platform implements; any other name ends the process: a misspelled
+// name would arm or count nothing, and a test built on it would test nothing.
+CallState &stateOf(const char *call, const char *asker) {
+  auto &table = calls();
+  if (auto it = table.find(call); it != table.end())
+    return it->second;
+  for (const char *name : simulatedCalls)
+    if (std::strcmp(name, call) == 0)
+      return table[call];
+  std::fprintf(stderr, "winsim::%s: the simulated platform has no call named \"%s\"\n", asker,
+               call);
+  std::abort();
+}
 
 } // namespace
 
 bool enter(const char *call) {
-  CallState &s = calls()[call];
+  CallState &s = stateOf(call, "enter");
   ++s.count;
   if (s.skip > 0) {
     --s.skip;
@@ -37,21 +135,37 @@ bool enter(const char *call) {
 }
 
 void failCall(const char *call, int times, int skip) {
-  CallState &s = calls()[call];
+  CallState &s = stateOf(call, "failCall");
   s.fail = times;
   s.skip = skip;
 }
 
-int callCount(const char *call) {
-  auto it = calls().find(call);
-  return it == calls().end() ? 0 : it->second.count;
+int callCount(const char *call) { return stateOf(call, "callCount").count; }
+
+std::vector<std::string> unmadeFailures() {
+  std::set<std::string> names = unmade();
+  for (const auto &[name, s] : calls())
+    if (s.fail > 0)
+      names.insert(name);
+  return {names.begin(), names.end()};
+}
+
+void forgetUnmadeFailures() {
+  unmade().clear();
+  for (auto &[name, s] : calls())
+    s.fail = s.skip = 0;
 }
 
 void acquire(Resource r) { ++liveCounts[static_cast<int>(r)]; }
 void release(Resource r) { --liveCounts[static_cast<int>(r)]; }
 long live(Resource r) { return liveCounts[static_cast<int>(r)]; }
 
-void resetCalls() { calls().clear(); }
+void resetCalls() {
+  for (const auto &[name, s] : calls())
+    if (s.fail > 0)
+      unmade().insert(name);
+  calls().clear();
+}
 
 } // namespace winsim
 

@@ -40,6 +40,7 @@ struct Posted {
 };
 std::deque<Posted> queue;
 UINT_PTR nextHandle = 0x10010;
+UINT_PTR reusedHandle = 0; // the handle the next window gets instead of a new one, when not 0
 HWND foreground = nullptr;
 
 Window *findWindow(HWND h) {
@@ -147,11 +148,20 @@ LRESULT CALLBACK foreignProcedure(HWND h, UINT, WPARAM, LPARAM) {
 HWND newWindow(Window w) {
   if (w.thread == 0)
     w.thread = GetCurrentThreadId();
-  HWND h = reinterpret_cast<HWND>(nextHandle);
-  nextHandle += 2;
+  HWND h = reinterpret_cast<HWND>(reusedHandle != 0 ? reusedHandle : nextHandle);
+  if (reusedHandle != 0)
+    reusedHandle = 0;
+  else
+    nextHandle += 2;
   windows.emplace(reinterpret_cast<UINT_PTR>(h), std::move(w));
   acquire(Resource::windows);
   return h;
+}
+
+// HWND_BROADCAST and the all-ones handle, by their low 32 bits as the platform reads handles.
+bool isBroadcast(HWND h) {
+  auto v = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(h));
+  return v == 0xFFFFu || v == 0xFFFFFFFFu;
 }
 
 const WindowClass *findClass(LPCSTR name) {
@@ -175,6 +185,14 @@ HWND addForeignWindow(LRESULT result) {
 }
 
 int queuedMessages() { return static_cast<int>(queue.size()); }
+
+bool reuseHandle(HWND handle) {
+  auto v = reinterpret_cast<UINT_PTR>(handle);
+  if (v == 0 || findWindow(handle) || isBroadcast(handle))
+    return false;
+  reusedHandle = v;
+  return true;
+}
 
 } // namespace winsim
 
@@ -280,7 +298,14 @@ LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPA
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (enter("SendMessageA"))
     return 0;
-  return callWindow(window, message, wParam, lParam);
+  if (!isBroadcast(window))
+    return callWindow(window, message, wParam, lParam);
+  std::vector<UINT_PTR> all; // those that exist now, each while it still exists
+  for (const auto &w : windows)
+    all.push_back(w.first);
+  for (UINT_PTR h : all)
+    callWindow(reinterpret_cast<HWND>(h), message, wParam, lParam);
+  return 1;
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

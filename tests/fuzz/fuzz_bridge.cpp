@@ -2,10 +2,11 @@
 // windows made and destroyed on two threads, Lua states opened (with finalized objects that call
 // the module while the state closes) and closed, msgListen with any table and name, send, raw
 // and posted messages, handlers that raise, replace themselves, listen and send again from inside,
-// procedures put back with setWindowLong or put in front of the module's, setfenv, collections,
-// and allocation or platform failures at chosen points. A model of what the bridge promises
-// predicts every outcome; after every step:
-//   - each message reached its window's own procedure exactly once, on the window's thread;
+// procedures put back with setWindowLong or put in front of the module's, sends to broadcast
+// handles, setfenv, collections, and allocation or platform failures at chosen points. A model
+// of what the bridge promises predicts every outcome; after every step:
+//   - each message reached its window's own procedure exactly once, on the window's thread, and
+//     a send to a broadcast handle reached no window;
 //   - send and every raw send gave back that procedure's result;
 //   - the handler ran exactly for the listed messages of a listening window, once each, on the
 //     thread and state that listen (at most that, where an allocation failed during the call);
@@ -14,11 +15,11 @@
 // and at the end, with every state closed and every window destroyed, nothing is left: no live
 // window, no active slot, no taken entry of the module's tables.
 //
-// The module's code is compiled into this target (both sides of the bridge are included here),
-// so that its process-wide state can start afresh for each input; it cannot be unloaded, so it
-// counts as pinned.
-#include "bridge.cpp"
-#include "subclass.cpp"
+// The module's sources are linked into this target, and the bridge's core is reset before each
+// input (resetBridge), so that every input starts from a module as freshly loaded; it cannot be
+// unloaded, so it counts as pinned.
+#include "bridge.hpp"
+#include "functions.hpp"
 
 #include "fuzz_check.hpp"
 #include "winsim/control.h"
@@ -48,6 +49,7 @@ constexpr std::size_t maxWindowsMade = 24, maxAlive = 8, maxOpenStates = 3;
 constexpr int maxDepth = 3, maxSteps = 200, maxNames = 3;
 constexpr UINT messages[] = {WM_USER, WM_USER + 1, WM_USER + 2, WM_NULL};
 constexpr std::int32_t foreignResult = 77;
+const HWND broadcastHandles[] = {HWND_BROADCAST, reinterpret_cast<HWND>(LONG_PTR{-1})};
 
 // ---- the input, and a trace of the steps on stderr when FUZZ_BRIDGE_TRACE is set
 fuzz::Reader in{nullptr, 0};
@@ -399,14 +401,29 @@ void restore(const Snapshot &was) {
   fakesHeld = was.fakesHeld;
 }
 
+const tovrel::MessageFilter &filter = tovrel::bridge.core.filter;
+
+bool listIsModel() {
+  if (tovrel::listedCount(filter) != listed.size())
+    return false;
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (tovrel::listedAt(filter, i) != listed[i])
+      return false;
+  return true;
+}
+
+bool nameIsModel() {
+  char name[tovrel::maxHandlerName + 1];
+  std::uint32_t serial;
+  FUZZ_CHECK(tovrel::copyHandlerName(filter, name, serial)); // no name is being set now
+  return std::strcmp(name, handlerName < 0 ? "" : nameText(handlerName)) == 0;
+}
+
 // Whether the module's list, name and active slot are those of the model.
 bool moduleIsModel() {
-  if (tovrel::bridge.filter.msgIdCount != listed.size() ||
-      !std::equal(listed.begin(), listed.end(), tovrel::bridge.filter.msgIds) ||
-      std::strcmp(tovrel::bridge.filter.handlerName,
-                  handlerName < 0 ? "" : nameText(handlerName)) != 0)
+  if (!listIsModel() || !nameIsModel())
     return false;
-  const auto *active = tovrel::bridge.activeSlot.load();
+  const auto *active = tovrel::bridge.core.activeSlot.load();
   if (activeState < 0)
     return active == nullptr;
   State *s = stateById(activeState);
@@ -417,17 +434,17 @@ bool moduleIsModel() {
 // The thread whose globals the state's handler is found in, read from the module: after a call
 // of msgListen that may or may not have been entered.
 void readCaller(State &s, lua_State *L) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, tovrel::anchorOf(L)->refs[tovrel::callerRef]);
-  lua_State *caller = lua_tothread(L, -1);
+  lua_State *caller = tovrel::listenerThreadOf(L);
   FUZZ_CHECK(caller == s.L || caller == s.H);
   s.callerIsH = caller == s.H;
   if (s.callerIsH) {
+    lua_pushthread(caller);
+    lua_xmove(caller, L, 1);
     lua_getfenv(L, -1);
     lua_rawgeti(L, LUA_REGISTRYINDEX, s.tableRef[1]);
     s.hTable = lua_rawequal(L, -1, -2) ? 1 : 0;
-    lua_pop(L, 2);
+    lua_pop(L, 3);
   }
-  lua_pop(L, 1);
 }
 
 void applyListen(const Plan &p, State &s, lua_State *L) {
@@ -494,6 +511,11 @@ void beforeCall(Plan &p, State &s, lua_State *L) {
     applyListen(p, s, L);
   } else if (w != nullptr && w->alive && !w->foreign) {
     predicted.result = narrow32(w->current);
+    // The module's own put-back of the previous procedure, on the window's thread, takes the
+    // window's entry along with its procedure.
+    if (w->entry && w->current == moduleValue && narrow32(p.value) == narrow32(w->entryPrev) &&
+        w->thread == GetCurrentThreadId())
+      w->entry = false;
     w->current = p.value;
   } else {
     predicted.result = 0;
@@ -584,10 +606,10 @@ void call(lua_State *L, Plan &p) {
       wins = before.wins;
       for (Win &x : wins)
         if (!x.alive)
-          x.entry = tovrel::findSubclass(tovrel::bridge.subclasses, x.h) != nullptr;
+          x.entry = tovrel::findSubclass(tovrel::bridge.core.subclasses, x.h) != nullptr;
       fakesHeld = 0;
       for (HWND f : fakes)
-        fakesHeld += tovrel::findSubclass(tovrel::bridge.subclasses, f) != nullptr;
+        fakesHeld += tovrel::findSubclass(tovrel::bridge.core.subclasses, f) != nullptr;
       return;
     }
     if (status == 0)
@@ -597,10 +619,13 @@ void call(lua_State *L, Plan &p) {
     return;
   }
   FUZZ_CHECK(status == 0);
-  if (!failed) // setWindowLong on a refusing platform gives 0 and changes nothing
+  if (!failed) { // setWindowLong on a refusing platform gives 0 and changes nothing
     FUZZ_CHECK(p.result == predicted.result);
-  else if (Win *w = winOf(p.h); w && w->alive && !w->foreign)
+  } else if (Win *w = winOf(p.h); w && w->alive && !w->foreign) {
+    // Refused, the procedure stayed; a refused thread check after it kept the entry.
     w->current = GetWindowLongPtrA(w->h, GWLP_WNDPROC);
+    w->entry = before.wins[static_cast<std::size_t>(w - wins.data())].entry;
+  }
 }
 
 // ---- operations, at the top or from inside a handler
@@ -642,6 +667,10 @@ void opSend(lua_State *L) {
   p.fn = fnSend;
   p.h = w->h;
   p.serial = nextSerial++;
+  // Every other send meant for a window that is gone goes to a broadcast handle instead, which
+  // must reach no window either.
+  if (!w->alive && p.serial % 2 == 1)
+    p.h = broadcastHandles[(p.serial / 2) % 2];
   call(L, p);
 }
 
@@ -851,7 +880,7 @@ int requireModule(lua_State *L) {
     lua_getfield(L, -1, names[i]);
     s.fnRef[i] = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  s.H = tovrel::anchorOf(L)->thread;
+  s.H = tovrel::handlerThreadOf(L);
   return 0;
 }
 
@@ -992,16 +1021,16 @@ void opFront() {
 // handles that name no window.
 void opFill() {
   std::size_t target = tovrel::maxWindows - pick(3);
-  while (tovrel::bridge.subclasses.taken.load() < target) {
+  while (tovrel::bridge.core.subclasses.taken.load() < target) {
     auto h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7F000000 + fakes.size()));
-    auto *e = tovrel::takeSubclass(tovrel::bridge.subclasses, h);
+    auto *e = tovrel::takeSubclass(tovrel::bridge.core.subclasses, h);
     FUZZ_CHECK(e != nullptr);
     e->previous = e->installed = nullptr;
     fakes.push_back(h);
     ++fakesHeld;
   }
   TRACE("  the window table holds %u entries\n",
-        static_cast<unsigned>(tovrel::bridge.subclasses.taken.load()));
+        static_cast<unsigned>(tovrel::bridge.core.subclasses.taken.load()));
 }
 
 void opPump() {
@@ -1020,33 +1049,32 @@ void opPump() {
 // ---- invariants after every step
 void checkModel() {
   FUZZ_CHECK(pending.empty());
-  FUZZ_CHECK(tovrel::bridge.filter.msgIdCount == listed.size());
+  FUZZ_CHECK(tovrel::listedCount(filter) == listed.size());
   for (std::size_t i = 0; i < listed.size(); ++i)
-    FUZZ_CHECK(tovrel::bridge.filter.msgIds[i] == listed[i]);
-  FUZZ_CHECK(std::strcmp(tovrel::bridge.filter.handlerName,
-                         handlerName < 0 ? "" : nameText(handlerName)) == 0);
-  const auto *active = tovrel::bridge.activeSlot.load();
+    FUZZ_CHECK(tovrel::listedAt(filter, i) == listed[i]);
+  FUZZ_CHECK(nameIsModel());
+  const auto *active = tovrel::bridge.core.activeSlot.load();
   if (activeState < 0) {
     FUZZ_CHECK(active == nullptr);
   } else {
     State *s = stateById(activeState);
     FUZZ_CHECK(s != nullptr && active != nullptr);
-    FUZZ_CHECK(active->state.load() == tovrel::anchorOf(s->L)->thread);
+    FUZZ_CHECK(active->state.load() == tovrel::handlerThreadOf(s->L));
     FUZZ_CHECK(active->owner.load() == activeThread);
   }
   for (State *s : states) {
-    FUZZ_CHECK(tovrel::anchorOf(s->L)->thread == s->H);
+    FUZZ_CHECK(tovrel::handlerThreadOf(s->L) == s->H);
     FUZZ_CHECK(lua_gettop(s->H) == 0); // every dispatch left the handler thread's stack empty
   }
   std::size_t entries = fakesHeld;
   for (const Win &w : wins)
     entries += w.entry;
-  FUZZ_CHECK(tovrel::bridge.subclasses.taken.load() == entries);
+  FUZZ_CHECK(tovrel::bridge.core.subclasses.taken.load() == entries);
   for (const Win &w : wins) {
     if (!w.alive || w.foreign)
       continue;
     FUZZ_CHECK(GetWindowLongPtrA(w.h, GWLP_WNDPROC) == w.current);
-    auto *e = tovrel::findSubclass(tovrel::bridge.subclasses, w.h);
+    auto *e = tovrel::findSubclass(tovrel::bridge.core.subclasses, w.h);
     FUZZ_CHECK((e != nullptr) == w.entry);
     if (e)
       FUZZ_CHECK(reinterpret_cast<LONG_PTR>(e->previous) == w.entryPrev);
@@ -1167,15 +1195,9 @@ void setUpOnce() {
 
 // Every input starts from a module as freshly loaded and an empty platform.
 void reset() {
-  tovrel::bridge.filter = {};
-  for (auto &e : tovrel::bridge.subclasses.entries)
-    e.window.store(nullptr);
-  tovrel::bridge.subclasses.taken.store(0);
+  tovrel::resetBridge(tovrel::bridge.core);
   fakes.clear();
   fakesHeld = 0;
-  for (auto &s : tovrel::bridge.handlerSlots.slots)
-    tovrel::freeHandlerSlot(s);
-  tovrel::bridge.activeSlot.store(nullptr);
   tovrel::bridge.modulePinned = true;
   winsim::resetCalls();
   winsim::switchThread(winsim::firstThread);
@@ -1208,10 +1230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       destroy(w);
   checkModel();
   FUZZ_CHECK(winsim::live(winsim::Resource::windows) == 0);
-  FUZZ_CHECK(tovrel::bridge.activeSlot.load() == nullptr);
-  for (const auto &s : tovrel::bridge.handlerSlots.slots)
+  FUZZ_CHECK(tovrel::bridge.core.activeSlot.load() == nullptr);
+  for (const auto &s : tovrel::bridge.core.handlerSlots.slots)
     FUZZ_CHECK(s.state.load() == nullptr && s.owner.load() == 0);
-  for (const auto &e : tovrel::bridge.subclasses.entries)
+  for (const auto &e : tovrel::bridge.core.subclasses.entries)
     if (HWND h = tovrel::windowOf(e))
       FUZZ_CHECK(!IsWindow(h)); // only windows gone past the module, freed when room is needed
   return 0;

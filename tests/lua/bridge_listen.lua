@@ -165,6 +165,21 @@ t.case("send gives the receiver's result as a signed number of the module's widt
   t.eq(m.send(0, "x"), 0, "no window")
 end)
 
+t.case("send to a broadcast handle sends nothing and gives 0, as to no window", function()
+  local r = host.window(12) -- top-level: a broadcast would reach it
+  t.truthy(m.msgListen(r, {}, "onMessage") ~= 0, "subclassed")
+  local received = host.received(r)
+  -- HWND_BROADCAST and the all-ones handle, also as the integer rule reads larger numbers.
+  for _, h in ipairs({0xFFFF, -1, 0xFFFFFFFF, 2 ^ 32 + 0xFFFF, -2 ^ 32 - 1}) do
+    t.eq(m.send(h, "for everyone"), 0, "send to " .. h)
+  end
+  t.eq(#take(), 0, "handler calls")
+  t.eq(host.received(r), received, "copy-data messages at the window's own procedure")
+  t.eq(m.send(0xFFFE, "x"), 0, "a handle next to it names no window either")
+  t.eq(m.send(r, "still"), 12, "the window itself")
+  t.eq(#take(), 1, "handler calls")
+end)
+
 t.case("each window ends in its own previous procedure", function()
   local a, b = host.window(21), host.window(22)
   m.msgListen(a, {}, "onMessage")

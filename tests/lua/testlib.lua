@@ -29,9 +29,21 @@ end
 
 function M.group(name) group = name end
 
+-- On the simulated platform a case fails when a failure it armed (host.sim.fail) was not made:
+-- it then tested nothing.
+local function unmadeFailures()
+  local sim = host and host.sim
+  if not sim then return nil end
+  local calls = sim.unmade()
+  if #calls == 0 then return nil end
+  return "a failure was armed and never made: " .. table.concat(calls, ", ")
+end
+
 function M.case(name, fn, ...)
   local full = group ~= "" and (group .. ": " .. name) or name
   local ok, err = pcall(fn, ...)
+  local unmade = unmadeFailures()
+  if ok and unmade then ok, err = false, unmade end
   if ok then
     M.passed = M.passed + 1
   else

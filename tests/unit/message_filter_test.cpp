@@ -14,9 +14,9 @@ TEST(MessageFilter, ListsNumbersInOrderAndMatchesAsSigned32Bits) {
   EXPECT_FALSE(isListed(f, 0)) << "an empty list lists nothing, not even 0";
   for (std::int32_t id : {74, 74, 0, -1, INT32_MIN})
     ASSERT_TRUE(addMsgId(f, id));
-  EXPECT_EQ(f.msgIdCount, 5u);
-  EXPECT_EQ(f.msgIds[0], 74);
-  EXPECT_EQ(f.msgIds[1], 74) << "a number already listed is stored again";
+  EXPECT_EQ(listedCount(f), 5u);
+  EXPECT_EQ(listedAt(f, 0), 74);
+  EXPECT_EQ(listedAt(f, 1), 74) << "a number already listed is stored again";
   for (std::int32_t id : {74, 0, -1, INT32_MIN})
     EXPECT_TRUE(isListed(f, id)) << id;
   // 138, 10 and 64 share their low six bits with listed numbers: the scan still decides.
@@ -32,7 +32,7 @@ TEST(MessageFilter, TheListStopsAt32Numbers) {
   }
   EXPECT_EQ(msgIdRoom(f), 0u);
   EXPECT_FALSE(addMsgId(f, 99));
-  EXPECT_EQ(f.msgIdCount, 32u);
+  EXPECT_EQ(listedCount(f), 32u);
   EXPECT_FALSE(isListed(f, 99));
   EXPECT_TRUE(isListed(f, 31)) << "the last entry is scanned";
 }
@@ -50,9 +50,15 @@ TEST(MessageFilter, HandlerNamesUpTo255Bytes) {
       {std::string(256, 'm'), false, std::string(255, 'n')},
       {std::string("ab\0cd", 5) + std::string(300, 'z'), true, "ab"},
   };
+  std::uint32_t serial = handlerNameSerial(f);
   for (const Case &c : cases) {
     EXPECT_EQ(setHandlerName(f, c.name.c_str()), c.taken) << c.name.size();
-    EXPECT_EQ(std::string(f.handlerName), c.stored) << c.name.size();
+    char name[maxHandlerName + 1];
+    std::uint32_t now;
+    ASSERT_TRUE(copyHandlerName(f, name, now));
+    EXPECT_EQ(std::string(name), c.stored) << c.name.size();
+    EXPECT_EQ(now != serial, c.taken) << "the serial moves with each name set, and only then";
+    serial = now;
   }
 }
 

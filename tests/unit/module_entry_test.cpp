@@ -61,7 +61,8 @@ TEST_F(Library, TheOpenFunctionPinsTheLibraryFirstOrOpensNothing) {
   ASSERT_NE(open, nullptr);
   for (const char *failing : {"GetModuleHandleExA", "TlsAlloc", ""}) {
     lua_State *L = luaL_newstate();
-    winsim::failCall(failing, 1);
+    if (*failing)
+      winsim::failCall(failing, 1);
     lua_pushcfunction(L, open);
     int status = lua_pcall(L, 0, 0, 0);
     std::string error = status ? lua_tostring(L, -1) : "";

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" void *__wrap_malloc(std::size_t n);
@@ -237,15 +240,26 @@ TEST_F(SimWindow, ClassesAreFoundByNameWithoutCase) {
   DestroyWindow(byName);
 }
 
-TEST_F(SimWindow, HandlesAreSmallAndNeverReused) {
+TEST_F(SimWindow, HandlesAreSmallAndReusedOnlyOnRequest) {
   auto value = reinterpret_cast<UINT_PTR>(window);
   EXPECT_LT(value, 0x80000000u) << "survives the 32-bit narrowing";
-  DestroyWindow(window);
+  HWND gone = window;
+  DestroyWindow(gone);
   HWND next = make(recordingClass);
-  EXPECT_NE(next, window);
-  EXPECT_FALSE(IsWindow(window));
+  EXPECT_NE(next, gone);
+  EXPECT_FALSE(IsWindow(gone));
   EXPECT_FALSE(IsWindow(nullptr));
-  window = next;
+  EXPECT_FALSE(winsim::reuseHandle(next)) << "names a window";
+  EXPECT_FALSE(winsim::reuseHandle(nullptr));
+  EXPECT_FALSE(winsim::reuseHandle(HWND_BROADCAST));
+  ASSERT_TRUE(winsim::reuseHandle(gone));
+  window = make(recordingClass);
+  EXPECT_EQ(window, gone) << "the destroyed window's handle, handed out again";
+  HWND after = make(recordingClass);
+  EXPECT_NE(after, gone);
+  EXPECT_NE(after, next) << "then new handles again";
+  DestroyWindow(next);
+  DestroyWindow(after);
 }
 
 TEST_F(SimWindow, DestroyingSendsItsLastMessagesAndDropsQueuedOnes) {
@@ -292,6 +306,25 @@ TEST_F(SimWindow, QueueKeepsOrder) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
   DestroyWindow(other);
+}
+
+// The broadcast handles, at both widths of the handle's value: every window gets the message,
+// the result is 1.
+TEST_F(SimWindow, BroadcastHandlesSendToEveryWindow) {
+  HWND other = make(recordingClass);
+  HWND foreign = winsim::addForeignWindow(5);
+  const HWND broadcasts[] = {HWND_BROADCAST, reinterpret_cast<HWND>(LONG_PTR{-1}),
+                             reinterpret_cast<HWND>(UINT_PTR{0xFFFFFFFFu})};
+  for (HWND to : broadcasts) {
+    received.clear();
+    EXPECT_EQ(SendMessageA(to, WM_USER, 9, 0), 1);
+    ASSERT_EQ(received.size(), 2u) << "the foreign window's procedure records nothing";
+    EXPECT_EQ(received[0].window, window);
+    EXPECT_EQ(received[1].window, other);
+    EXPECT_EQ(received[1].wParam, WPARAM(9));
+  }
+  DestroyWindow(other);
+  DestroyWindow(foreign);
 }
 
 TEST_F(SimWindow, SendingCallsTheProcedureAtOnce) {
@@ -452,6 +485,59 @@ TEST(SimControl, HeapBlocksCountAndMallocFailsOnDemand) {
   __wrap_free(b);
   EXPECT_EQ(winsim::live(winsim::Resource::heapBlocks), base);
   winsim::resetCalls();
+}
+
+// A name that no simulated call has is refused, whether armed or counted: the process ends
+// with a message rather than arming nothing.
+TEST(SimControl, ANameTheLayerDoesNotImplementIsRefused) {
+  EXPECT_DEATH(winsim::failCall("SetWindowLongPtrX"), "no call named \"SetWindowLongPtrX\"");
+  EXPECT_DEATH(winsim::failCall(""), "no call named \"\"");
+  EXPECT_DEATH(winsim::callCount("sendMessageA"), "no call named \"sendMessageA\"");
+  winsim::failCall("SendMessageA");
+  EXPECT_EQ(SendMessageA(nullptr, WM_USER, 0, 0), 0);
+  EXPECT_EQ(winsim::callCount("SendMessageA"), 1);
+  winsim::resetCalls();
+}
+
+// A failure armed and not made is listed, also after a reset, until it is forgotten; a case that
+// leaves one fails (armed_failures.cpp): shown by running this very case in a process of its own
+// that arms a failure of IsWindow and never calls it.
+TEST(SimControl, ACaseWhoseArmedFailureIsNeverMadeFails) {
+  if (std::getenv("SIM_ARM_AND_LEAVE")) {
+    winsim::failCall("IsWindow");
+    return;
+  }
+  using Calls = std::vector<std::string>;
+  winsim::failCall("IsWindow", 1, 1);
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{"IsWindow"});
+  EXPECT_FALSE(IsWindow(nullptr)) << "the skipped call";
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{"IsWindow"});
+  winsim::resetCalls();
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{"IsWindow"}) << "a reset forgets no unmade failure";
+  winsim::forgetUnmadeFailures();
+  winsim::failCall("IsWindow");
+  IsWindow(nullptr);
+  EXPECT_EQ(winsim::unmadeFailures(), Calls{}) << "made";
+
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = '\0';
+  std::string command = std::string("SIM_ARM_AND_LEAVE=1 '") + self +
+                        "' --gtest_filter=SimControl.ACaseWhoseArmedFailureIsNeverMadeFails 2>&1";
+  FILE *child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, child))
+    output += buffer;
+  int status = pclose(child);
+  EXPECT_NE(status, 0) << output;
+  EXPECT_NE(output.find("a failure of IsWindow was armed and never made"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[  FAILED  ] SimControl.ACaseWhoseArmedFailureIsNeverMadeFails"),
+            std::string::npos)
+      << output;
 }
 
 } // namespace

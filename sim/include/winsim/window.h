@@ -2,13 +2,13 @@
 // procedures, a message queue for posted messages and synchronous sending: what the module
 // and the hosts call, as they rely on it.
 //
-// Window handles are small integers (never reused), so they survive the 32-bit narrowing of the
-// Lua convention. Window procedures travel through GWL(P)_WNDPROC as procedure values, small
-// 32-bit tokens 0xFFFF0001 and up that the layer hands out for each distinct procedure, as the
-// real platform hands out thunks: the pointer-sized calls carry them sign-extended, the 32-bit
-// calls carry them as they are, and only CallWindowProcA may call them (it also takes a real
-// procedure pointer). A procedure value that names no procedure receives no messages: sending to
-// such a window gives 0.
+// Window handles are small integers, so they survive the 32-bit narrowing of the Lua convention;
+// a handle is handed out again only on a test's request (winsim::reuseHandle). Window procedures
+// travel through GWL(P)_WNDPROC as procedure values, small 32-bit tokens 0xFFFF0001 and up that the
+// layer hands out for each distinct procedure, as the real platform hands out thunks: the
+// pointer-sized calls carry them sign-extended, the 32-bit calls carry them as they are, and only
+// CallWindowProcA may call them (it also takes a real procedure pointer). A procedure value that
+// names no procedure receives no messages: sending to such a window gives 0.
 #pragma once
 #include "winsim/types.h"
 
@@ -58,6 +58,7 @@ typedef struct tagCOPYDATASTRUCT {
 
 // The parent of a message-only window (the simulated windows have no parent; it is ignored).
 #define HWND_MESSAGE ((HWND)(LONG_PTR)-3)
+#define HWND_BROADCAST ((HWND)0xFFFF)
 
 #define GWL_WNDPROC (-4)
 #define GWL_HINSTANCE (-6)
@@ -108,7 +109,9 @@ LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPA
 // Calls the window's current procedure at once and gives its result; 0 for an unknown window.
 // Every procedure of a window runs on the thread that made the window (a sender on another
 // thread waits for it, as if that thread were waiting for messages), and so do the messages of
-// DestroyWindow and DispatchMessageA.
+// DestroyWindow and DispatchMessageA. HWND_BROADCAST (0xFFFF) and the all-ones handle, by their
+// low 32 bits, send the message to every window, in this process and others (all are
+// top-level), and give 1.
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the window's thread; a null window makes it a message of the calling
 // thread. FALSE for an unknown window.

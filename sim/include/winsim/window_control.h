@@ -17,4 +17,9 @@ HWND addForeignWindow(LRESULT result = 0);
 // How many messages wait in the queue.
 int queuedMessages();
 
+// The next window made gets `handle`, as the platform hands out a destroyed window's handle again
+// (Wine after 65,534 windows made and destroyed); false, and nothing changed, for a handle that
+// names a window now, null, or a broadcast handle.
+bool reuseHandle(HWND handle);
+
 } // namespace winsim
