@@ -5,7 +5,7 @@
 # target rock is another name for it. The 64-bit one carries the 32-bit run.exe
 # (cmake/launcher32.cmake); each carries the Node.js of its release line in
 # pinned-downloads.txt.
-if(NOT TOVREL_WIN32 OR NOT TARGET run)
+if(NOT TOVREL_WINDOWS OR NOT TARGET run)
   return()
 endif()
 # The ZIPs and tars of fixed bytes are written by Python's standard library alone (the test tools

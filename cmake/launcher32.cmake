@@ -4,7 +4,7 @@
 #   import  the 64-bit build takes them, byte for byte, from a build of the launcher folder alone
 #           for 32-bit Windows (build/win64/launcher32), so its release carries them too
 #   none    the native build has no programs, only the launchers' halves for the tests
-if(TOVREL_WIN32 AND NOT TOVREL_WIN64)
+if(TOVREL_WINDOWS AND NOT TOVREL_WIN64)
   set(TOVREL_LAUNCHERS link)
 elseif(TOVREL_WIN64)
   set(TOVREL_LAUNCHERS import)

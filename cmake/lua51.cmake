@@ -23,7 +23,7 @@ set(LUA51_INCLUDE_DIR ${CMAKE_BINARY_DIR}/lua-include)
 file(COPY ${lua_src}/lua.h ${lua_src}/luaconf.h ${lua_src}/lualib.h ${lua_src}/lauxlib.h
           ${lua_root}/etc/lua.hpp DESTINATION ${LUA51_INCLUDE_DIR})
 
-if(NOT TOVREL_WIN32)
+if(NOT TOVREL_WINDOWS)
   # The core and the standard libraries, as the makefile's liblua.a holds them.
   set(lua_sources lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser
                   lstate lstring ltable ltm lundump lvm lzio

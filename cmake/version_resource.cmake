@@ -42,7 +42,7 @@ endfunction()
 # tovrel_version_resource(TARGET FILE <name> DESCRIPTION <text>): the version block linked into
 # the target, on the Windows builds.
 function(tovrel_version_resource target)
-  if(NOT TOVREL_WIN32)
+  if(NOT TOVREL_WINDOWS)
     return()
   endif()
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)

@@ -1,7 +1,7 @@
 # The test rig's settings (TOVREL_TESTS): GoogleTest for the C++ suites (Debian's build natively,
 # its sources cross-built for win32), the test runtimes' folders (tests/runtimes), and the helpers
 # that register every suite with CTest.
-if(TOVREL_WIN32)
+if(TOVREL_WINDOWS)
   set(TOVREL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
       "GoogleTest's sources, cross-built for the Windows builds")
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
@@ -35,7 +35,7 @@ set(TOVREL_LOCALES ${CMAKE_SOURCE_DIR}/build/locales CACHE PATH "Locales for the
 
 # On the win32 build every test runs with the prefixes' wineservers already up (started once per
 # run, warmed, and stopped at the end), so none waits for Wine's services to boot.
-if(TOVREL_WIN32)
+if(TOVREL_WINDOWS)
   add_test(NAME wine_server_start COMMAND ${TOVREL_WINE} --server start)
   add_test(NAME wine_server_stop COMMAND ${TOVREL_WINE} --server stop)
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
@@ -67,7 +67,7 @@ endfunction()
 # directory that defines tests defers it to its own end (cmake_language(DEFER CALL ...)), so that
 # it also covers tests added after an early return.
 function(tovrel_wine_fixture)
-  if(NOT TOVREL_WIN32)
+  if(NOT TOVREL_WINDOWS)
     return()
   endif()
   get_property(tests DIRECTORY PROPERTY TESTS)
@@ -94,7 +94,7 @@ function(tovrel_unit_test name)
     file(WRITE ${cases} "add_test(${name}_not_built ${name}_not_built)\n")
   endif()
   set(wine)
-  if(TOVREL_WIN32) # the command may be a list (env WINE_ARCH=win64 ...): passed with | for ;
+  if(TOVREL_WINDOWS) # the command may be a list (env WINE_ARCH=win64 ...): passed with | for ;
     string(REPLACE ";" "|" command "${TOVREL_WINE}")
     set(wine -DWINE=${command})
   endif()
@@ -111,7 +111,7 @@ endfunction()
 # TOVREL_LUAJIT_DIR, and PUC Lua as lua5.1.dll with the forwarder in TOVREL_LUA51DLL_DIR (built by
 # tests/runtimes). A suite's test is NAME under PUC Lua and NAME_luajit under LuaJIT.
 set(TOVREL_LUA_RUNTIMES puc)
-if(TOVREL_WIN32)
+if(TOVREL_WINDOWS)
   list(APPEND TOVREL_LUA_RUNTIMES luajit)
   set(TOVREL_LUAJIT_DIR ${CMAKE_BINARY_DIR}/luajit)
   set(TOVREL_LUA51DLL_DIR ${CMAKE_BINARY_DIR}/lua5.1)
@@ -134,7 +134,7 @@ endfunction()
 function(tovrel_lua_test name script)
   cmake_parse_arguments(arg "PLAIN;SMALL_STACK" "" "ARGS" ${ARGN})
   set(host lua-host)
-  if(arg_SMALL_STACK AND TOVREL_WIN32) # a main thread with a 1 MiB stack
+  if(arg_SMALL_STACK AND TOVREL_WINDOWS) # a main thread with a 1 MiB stack
     set(host lua-host-1mib)
   endif()
   foreach(runtime IN LISTS TOVREL_LUA_RUNTIMES)
@@ -157,7 +157,7 @@ function(tovrel_lua_test name script)
       endif()
     elseif(NOT arg_PLAIN)
       set(cmd ${host})
-    elseif(TOVREL_WIN32)
+    elseif(TOVREL_WINDOWS)
       set(cmd ${TOVREL_WINE} ${LUA51_INTERPRETER})
     else()
       set(cmd ${LUA51_INTERPRETER})
