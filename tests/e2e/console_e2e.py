@@ -226,17 +226,29 @@ for name, options in (("alone", ()), ("inside a job", ("--job", "plain"))):
 
 # Ctrl+C and Ctrl+Break from a program in the launcher's own console (a console of its own):
 # the event reaches it, and the launcher stays to return its exit code (10: it arrived; 11:
-# accepted and delivered to no one; 12: the system refused to send it).
+# accepted and delivered to no one; 12: the system refused to send it). What each Wine does with
+# Ctrl+Break, measured: Wine 8 refuses to send it (error 6); Wine 10 ends every process of the
+# console at once, the sender inside its call and the launcher too, no handler run (status 1,
+# or 0 now and then), so the sender writes no note. Ctrl+C is delivered under both.
+WINE_VERSION = os.environ.get("WINE_VERSION", "8")
+ENDED_BY_WINE = {0, 1}
+CTRL_ROWS = {  # (event, group): the statuses each Wine gives
+    ("c", "0"): {"8": {10}, "10": {10}},
+    ("c", "own"): {"8": {11}, "10": {11}},
+    ("break", "0"): {"8": {12}, "10": ENDED_BY_WINE},
+    ("break", "own"): {"8": {12}, "10": {11}},
+}
 L = layout("ctrl")
-for event, group, wanted in (("c", "0", {10}), ("c", "own", {11}), ("break", "0", {10, 12}),
-                             ("break", "own", {11, 12})):
+for (event, group), statuses in CTRL_ROWS.items():
+    wanted = statuses[WINE_VERSION]
     note = os.path.join(work, f"ctrl-{len(os.listdir(work))}.txt")
     status, _, _, _, _ = drive(os.path.join(L, "run.exe"),
                                f"run.exe ctrl {event} {group} {windows_path(note)}",
                                ("--new-console",))
     said = (wait_for(note, 1) or b"").decode()
-    check(status in wanted, f"Ctrl+{event.upper() if event == 'c' else 'Break'} to group {group}: "
-                            f"status {status} ({said})")
+    check(status in wanted and (said == "") == (wanted is ENDED_BY_WINE),
+          f"Ctrl+{event.upper() if event == 'c' else 'Break'} to group {group} under Wine "
+          f"{WINE_VERSION}: status {status} ({said or 'no note'})")
 
 # Pipes, through a launcher started by Wine with Python's pipes: standard input byte for byte,
 # output and error apart and exact, 10 MiB each way with no deadlock.
@@ -284,7 +296,9 @@ for name, folder, stem in [("plain", ("N",), "run"), ("stem -e", ("N",), "-e"),
           f"Node.js: {name}: status {status}, {ascii(out[:200])} {ascii(err[:100])}")
 
 # Ctrl+C to the real Node.js in its console: the launcher gives the exit code that Node.js
-# gives when started directly.
+# gives when started directly. Node.js leaves the event to the system's default, which ends it
+# with 0 under Wine 8 and with STATUS_CONTROL_C_EXIT under Wine 10, as Windows does (measured).
+NODE_CTRL_C_STATUS = {"8": 0, "10": 0xC000013A}
 L = layout("node-ctrl", ("C",), "run", "node", ctrl_js)
 link(child_exe, os.path.join(L, "sender.exe"))
 statuses = []
@@ -295,7 +309,8 @@ for program, line in ((os.path.join(L, "run.exe"), "run.exe {}"),
     status, _, _, _, seconds = drive(program, line.format(windows_path(note)), ("--new-console",))
     ended_early = os.path.exists(note + ".started") and not os.path.exists(note + ".timeout")
     statuses.append((status, ended_early, round(seconds, 1)))
-check(statuses[0][0] == statuses[1][0] and statuses[0][1] and statuses[1][1],
-      f"Node.js: Ctrl+C, through the launcher and started directly (status, ended early, s): "
-      f"{statuses}")
+check(statuses[0][0] == statuses[1][0] == NODE_CTRL_C_STATUS[WINE_VERSION] and
+      statuses[0][1] and statuses[1][1],
+      f"Node.js: Ctrl+C under Wine {WINE_VERSION}, through the launcher and started directly "
+      f"(status, ended early, s): {statuses}")
 finish(work)

@@ -59,6 +59,19 @@ def wait_for(path, seconds=20.0):
     return None
 
 
+def ready_prefix(display="null"):
+    """The ready prefix of that display variant under the Wine that scripts/wine is told to use,
+    for a test to copy; says which Wine and which prefix. Ends the test when there is none."""
+    env = dict(os.environ, WINE_DISPLAY=display)
+    ask = lambda option: subprocess.run([WINE, option], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True).stdout.strip()
+    prefix, version = ask("--prefix"), ask("--version")
+    if not os.path.isfile(os.path.join(prefix, ".ready")):
+        sys.exit(f"no ready prefix ({prefix!r}): run scripts/wine --server start")
+    print(f"under {version}, a copy of {prefix}")
+    return prefix
+
+
 def stop_prefix(display):
     """Ends whatever still runs in the prefix of that display variant (a blocked dialog), under
     the Wine that scripts/wine is told to use."""

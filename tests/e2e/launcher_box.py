@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """What a person sees when the interpreter is missing: run.exe on a virtual display (Xvfb, on a
-display number it picks itself, and Wine's X11 driver) in a copy of the project's prefix
-without a graphics driver of its own. A lister of ours starts the launcher, finds the shell's
-error box (class #32770) among the top-level windows while the launcher waits in the shell,
-closes it, and the launcher then ends with 0. Nothing else runs. A new row: the launcher that
+display number it picks itself, and Wine's X11 driver) under the Wine that scripts/wine is told
+to use, in a copy of its ready prefix whose driver is X11 (the one without a display of its
+own); the display's socket under /tmp is what Wine 10 in its root sees too. A lister of ours
+starts the launcher, finds the shell's error box (class #32770) among the top-level windows
+while the launcher waits in the shell, closes it, and the launcher then ends with 0. Nothing else runs. A new row: the launcher that
 checked the interpreter first ended at once with nothing shown.
 
-usage: launcher_box.py READY_PREFIX RUN_EXE LISTER_EXE RECORDER_EXE WORK_DIR
+usage: launcher_box.py RUN_EXE LISTER_EXE RECORDER_EXE WORK_DIR
 """
 import os
 import shutil
@@ -14,12 +15,11 @@ import signal
 import subprocess
 import sys
 
-from e2e_common import check, finish, link, scratch_dir, windows_path
+from e2e_common import WINE, check, finish, link, ready_prefix, scratch_dir, windows_path
 
-ready, run_exe, lister_exe, recorder_exe = map(os.path.abspath, sys.argv[1:5])
-work = scratch_dir(sys.argv[5])
-if not os.path.isfile(os.path.join(ready, ".ready")):
-    sys.exit(f"no ready prefix at {ready}: run scripts/wine --server start")
+run_exe, lister_exe, recorder_exe = map(os.path.abspath, sys.argv[1:4])
+work = scratch_dir(sys.argv[4])
+ready = ready_prefix("none")
 if not shutil.which("Xvfb"):
     sys.exit("no Xvfb: run scripts/setup")
 
@@ -41,14 +41,12 @@ with open(line_file, "wb") as f:
 report_file = os.path.join(work, "report")
 
 prefix = os.path.join(work, "prefix")
-env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+env = dict(os.environ, TOVREL_WINE_PREFIX=prefix, WINE_DISPLAY="null")
 xvfb = None
 # A test ended from outside still ends its server and its prefix (below).
 signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(f"ended by signal {number}"))
 try:
     subprocess.run(["cp", "-a", ready, prefix], check=True)
-    os.remove(os.path.join(prefix, ".ready"))
     # -displayfd: the server takes a free display number and writes it to the pipe.
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
@@ -59,14 +57,11 @@ try:
     with os.fdopen(read_end) as pipe:
         display = pipe.readline().strip()  # empty when the server ended first
     check(display.isdigit(), f"Xvfb took a display ({display!r})")
-    env["DISPLAY"] = ":" + display
-    subprocess.run(["timeout", "60", "wine", "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v",
-                    "Graphics", "/d", "x11", "/f"], cwd=caller, env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    status = subprocess.run(["timeout", "-k", "5", "120", "wine", lister_exe,
-                             windows_path(report_file), windows_path(line_file)],
-                            cwd=caller, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    env["WINE_X11_DISPLAY"] = ":" + display
+    status = subprocess.run([WINE, lister_exe, windows_path(report_file), windows_path(line_file)],
+                            cwd=caller, env=dict(env, WINE_TIMEOUT="120"),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode
     report = []
     if os.path.exists(report_file):
         with open(report_file, "rb") as f:
@@ -79,7 +74,7 @@ try:
     check(not started, f"nothing else ran ({started})")
 finally:
     signal.signal(signal.SIGTERM, signal.SIG_IGN)  # the clean-up itself runs to its end
-    subprocess.run(["timeout", "30", "wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+    subprocess.run([WINE, "--server", "kill"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if xvfb:
         xvfb.terminate()

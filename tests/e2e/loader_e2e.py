@@ -5,10 +5,10 @@ to the system), marker libraries gdi32.dll (imported by shell32 itself, so loade
 program's entry point) and imm32.dll (loaded by user32 later) lie beside run.exe. A control
 program that imports shell32, in the same folder and setting, loads both, which makes each
 marker one that tells a program importing shell32 from one that does not under this Wine;
-run.exe loads neither and still starts the real Node.js. The test runs in a copy of the
-project's ready prefix, never in the shared one.
+run.exe loads neither and still starts the real Node.js. The test runs under the Wine that
+scripts/wine is told to use, in a copy of its ready prefix, never in the shared one.
 
-usage: loader_e2e.py READY_PREFIX RUN_EXE CONTROL_EXE MARKERS_DIR NODE_EXE SCRIPT_JS WORK_DIR
+usage: loader_e2e.py RUN_EXE CONTROL_EXE MARKERS_DIR NODE_EXE SCRIPT_JS WORK_DIR
 """
 import json
 import os
@@ -16,27 +16,24 @@ import shutil
 import subprocess
 import sys
 
-from e2e_common import check, finish, link, scratch_dir, wait_for, windows_path
+from e2e_common import (WINE, check, finish, link, ready_prefix, scratch_dir, wait_for,
+                        windows_path)
 
-ready, run_exe, control_exe, markers, node_exe, script_js = map(os.path.abspath, sys.argv[1:7])
-work = scratch_dir(sys.argv[7])
+run_exe, control_exe, markers, node_exe, script_js = map(os.path.abspath, sys.argv[1:6])
+work = scratch_dir(sys.argv[6])
 MARKERS = ("gdi32.dll", "imm32.dll")
 PROGRAMS = ("run.exe", "control.exe")
 
-if not os.path.isfile(os.path.join(ready, ".ready")):
-    sys.exit(f"no ready prefix at {ready}: run scripts/wine --server start")
+ready = ready_prefix()
 prefix = os.path.join(work, "prefix")
 subprocess.run(["cp", "-a", ready, prefix], check=True)
-os.remove(os.path.join(prefix, ".ready"))
-env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
-           WINEDLLOVERRIDES="mscoree,mshtml=")
+env = dict(os.environ, TOVREL_WINE_PREFIX=prefix, WINE_DISPLAY="null")
 
 
 def wine(args, cwd, timeout=60):
     """Runs a program in this test's prefix; its exit status. Its output goes nowhere: the
     prefix's services, started by the first run, would hold the test's pipes."""
-    return subprocess.run(["timeout", "-k", "5", str(timeout), "wine"] + args, cwd=cwd, env=env,
+    return subprocess.run([WINE] + args, cwd=cwd, env=dict(env, WINE_TIMEOUT=str(timeout)),
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode
 
@@ -55,8 +52,9 @@ for stem in ("run", "control"):
     shutil.copy(script_js, os.path.join(L, "data", stem + ".js"))
 
 try:
-    subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    # A server that stays between this test's runs, its services started.
+    subprocess.run([WINE, "--server", "warm"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=150)
     # Native libraries first, for every program name this test runs.
     for program in PROGRAMS:
         for marker in MARKERS:
@@ -97,7 +95,7 @@ try:
         program = loaded_by(marker)
         check(program is None, f"run.exe did not load the {marker} beside it ({program})")
 finally:
-    subprocess.run(["timeout", "30", "wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+    subprocess.run([WINE, "--server", "kill"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # The copied prefix is large: it goes whatever the outcome.
     shutil.rmtree(prefix, ignore_errors=True)
