@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "console_start.hpp"
+#include "entry_exit.hpp"
 #include "utf16_to_utf8.hpp"
 #include "winsim/control.h"
 #include "winsim/launch_control.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -465,22 +465,8 @@ TEST_P(ConsoleEvents, LeaveTheLauncherWaitingForTheChildsExitCode) {
 INSTANTIATE_TEST_SUITE_P(Each, ConsoleEvents,
                          testing::Values(CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT));
 
-std::jmp_buf exitJump;
-UINT exitStatus;
-
-void leave(UINT status) {
-  exitStatus = status;
-  std::longjmp(exitJump, 1);
-}
-
 // Runs the entry point until it ends the process; its exit status.
-UINT runEntry() {
-  winsim::setExitHook(leave);
-  exitStatus = 99;
-  if (setjmp(exitJump) == 0)
-    consoleStart();
-  return exitStatus;
-}
+UINT runEntry() { return entry_exit::runUntilExit(consoleStart); }
 
 TEST_F(ConsoleLauncher, EntryPointPassesTheTailAndExitsWithTheStatus) {
   struct Case {

@@ -7,13 +7,13 @@
 
 #include <shellapi.h>
 
+#include "entry_exit.hpp"
 #include "start.hpp"
 #include "winsim/control.h"
 #include "winsim/launch_control.h"
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <string>
 #include <vector>
 
@@ -272,22 +272,8 @@ TEST_F(Launcher, LaunchesNothingWhenTheRequestCannotBeComposed) {
   EXPECT_EQ(winsim::callCount("ShellExecuteExW"), 1);
 }
 
-std::jmp_buf exitJump;
-UINT exitStatus;
-
-void leave(UINT status) {
-  exitStatus = status;
-  std::longjmp(exitJump, 1);
-}
-
 // Runs the entry point until it ends the process; its exit status.
-UINT runEntry() {
-  winsim::setExitHook(leave);
-  exitStatus = 99;
-  if (setjmp(exitJump) == 0)
-    launcherStart();
-  return exitStatus;
-}
+UINT runEntry() { return entry_exit::runUntilExit(launcherStart); }
 
 TEST_F(Launcher, EntryPointPassesTheTailOfTheCommandLineAndExitsWithTheAnswer) {
   struct Case {
