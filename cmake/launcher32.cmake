@@ -20,7 +20,9 @@ if(TOVREL_LAUNCHERS STREQUAL "import")
     BINARY_DIR ${launcher32_dir}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-i686.cmake
                -DCMAKE_BUILD_TYPE=MinSizeRel -DTOVREL_LAUNCHER_ONLY=ON
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${launcher32_dir} --target run run-console
+    # The whole launcher folder, not named targets: a target added since this tree was
+    # configured is then made once the build has configured itself again.
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${launcher32_dir}
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${launcher32_dir}/run.exe ${launcher32_dir}/run-console.exe
     INSTALL_COMMAND ""
