@@ -8,9 +8,6 @@
 if(NOT TOVREL_WINDOWS OR NOT TARGET run)
   return()
 endif()
-# The ZIPs and tars of fixed bytes are written by Python's standard library alone (the test tools
-# need more of the same interpreter: tests/testing.cmake).
-set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the release and the test tools")
 include(cmake/release.cmake)
 include(cmake/rock.cmake)
 if(TOVREL_WIN64)

@@ -19,13 +19,13 @@ endforeach()
 configure_file(${NOTICES_README} ${stage}/notices/README.txt @ONLY NEWLINE_STYLE CRLF)
 
 # The checkout's rockspec, its build replaced by the installation of the staged files.
-file(READ ${ROCKSPEC} spec)
-string(FIND "${spec}" "\nbuild = {" at)
+file(READ ${ROCKSPEC} description)
+string(FIND "${description}" "\nbuild = {" at)
 if(at LESS 0)
   message(FATAL_ERROR "${ROCKSPEC} has no build table")
 endif()
-string(SUBSTRING "${spec}" 0 ${at} spec)
-string(APPEND spec "
+string(SUBSTRING "${description}" 0 ${at} description)
+string(APPEND description "
 -- This binary rock holds the release's own tovrel.dll, built by the project's CMake build, and
 -- the notices that travel with it; the source rock builds the DLL with LuaRocks instead.
 build = {
@@ -34,7 +34,7 @@ build = {
   copy_directories = {\"notices\"},
 }
 ")
-file(WRITE ${stage}/${rockspec} "${spec}")
+file(WRITE ${stage}/${rockspec} "${description}")
 
 set(luarocks ${CMAKE_COMMAND} -E env LUAROCKS_CONFIG=${CONFIG} HOME=${ROCK}
              ${LUAROCKS} --lua-version=5.1 --tree ${ROCK}/tree)

@@ -27,9 +27,6 @@ if(TOVREL_WIN64)
 else()
   set(TOVREL_VALUE_BITS 32)
 endif()
-# The test tools need pefile and Pillow, which the system's interpreter has (a python3 first on
-# PATH may be another one without them).
-set(TOVREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python interpreter of the test tools")
 # The locales whose ANSI code pages the launcher's tests under Wine use, made by scripts/setup.
 set(TOVREL_LOCALES ${CMAKE_SOURCE_DIR}/build/locales CACHE PATH "Locales for the code-page tests")
 
